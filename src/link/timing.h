@@ -1,0 +1,26 @@
+// Timing used by every layer: a millisecond clock, pauses that keep a user
+// interface alive, and the local time-zone offset.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// A front end installs this to process its events during long pauses. It is
+// called with the milliseconds left and should return when they have passed
+// or earlier (it is called again for the rest).
+using EventPumpHook = std::function<void(uint32_t remainingMs)>;
+
+// Installs (or, with an empty hook, removes) the event pump; returns the old one.
+EventPumpHook DSSetEventPump(EventPumpHook hook);
+
+// Pauses at least `ms` milliseconds. Below 170 ms a plain sleep; from 170 ms
+// on the event pump runs for the time (a plain sleep when none is installed).
+void DSPause(uint32_t ms);
+
+// Milliseconds on the monotonic clock, truncated to 32 bits; intervals are
+// taken by unsigned subtraction.
+uint32_t DSMilliseconds();
+
+// Offset of local time from UTC in seconds (negative west of Greenwich),
+// including the daylight-saving hour while it is in effect.
+int DSTimeZoneOffset();
