@@ -1,0 +1,55 @@
+// A scripted instrument for the channel's suites: it plays the peer on the
+// master side of a pseudo-terminal, on its own thread, answering each command
+// the channel writes with what a test's responder returns.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty_pair.h"
+
+// What the peer sends back, and the rate it moves to after sending it.
+struct PeerReply {
+  PeerReply() = default;
+  PeerReply(std::string text) : text(std::move(text)) {}  // NOLINT: replies are written as plain strings
+  PeerReply(const char* text) : text(text) {}             // NOLINT
+  std::string text;      // empty: silence
+  int switchToRate = 0;  // 0: stay
+};
+
+class ScriptedPeer {
+ public:
+  // Gets each command as it arrived ("get -ver\r", "+++", or a lone "\r").
+  using Responder = std::function<PeerReply(const std::string& command)>;
+
+  // The peer starts at 9600 baud. While the host's rate differs from the
+  // peer's, it neither hears nor answers commands (they are recorded as
+  // "<garbled>").
+  ScriptedPeer(PtyPair& pty, Responder responder);
+  ~ScriptedPeer();
+  ScriptedPeer(const ScriptedPeer&) = delete;
+  ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+
+  // Every command heard so far, in order.
+  std::vector<std::string> commands() const;
+  // How often `command` was heard.
+  size_t count(const std::string& command) const;
+  int rate() const { return rate_.load(); }
+
+ private:
+  void run();
+  void handle(const std::string& command);
+  int hostRate() const;
+
+  PtyPair& pty_;
+  Responder responder_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> rate_{9600};
+  mutable std::mutex mutex_;
+  std::vector<std::string> commands_;
+  std::thread thread_;
+};
