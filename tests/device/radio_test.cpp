@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "channel_codes.h"
 #include "channel_fixture.h"
@@ -403,6 +404,36 @@ TEST_F(RadioLoginTest, QueryModes) {
   EXPECT_EQ(QueryCommand(channel, name, 1), 1);
   EXPECT_STREQ(name, "NODE 1");
   EXPECT_EQ(peer->count("\rquery\r"), 1u + 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RadioLoginTest, ProgressHookCancels) {
+  openAs(kConnectionRadio, 3);
+  play([](const std::string&) -> PeerReply { return ""; });
+  channel.options.progressHookOn = 1;
+  std::vector<std::tuple<uint32_t, uint32_t, int>> calls;
+  channel.setProgressHook([&calls](uint32_t total, uint32_t done, int stage) {
+    calls.emplace_back(total, done, stage);
+    return done < 36;  // cancel at the third report
+  });
+  EXPECT_EQ(SendWake(channel), kDeviceCancelled);
+  EXPECT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls.back(), std::make_tuple(909u, 36u, 1));
+  EXPECT_TRUE(logged("SendWake canceled by user after sending 36 of 909 packets"));
+
+  calls.clear();
+  char name[9] = "";
+  channel.setProgressHook([&calls](uint32_t total, uint32_t done, int stage) {
+    calls.emplace_back(total, done, stage);
+    return false;
+  });
+  EXPECT_EQ(QueryCommand(channel, name, 1), kDeviceCancelled);
+  EXPECT_EQ(calls, (std::vector<std::tuple<uint32_t, uint32_t, int>>{{3u, 0u, 4}}));
+  EXPECT_TRUE(logged("QueryCommand canceled by user"));
+  EXPECT_EQ(peer->count("\rquery\r"), 0u);
 }
 
 }  // namespace
