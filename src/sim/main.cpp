@@ -65,7 +65,12 @@ int main(int argc, char** argv) {
   app.add_option("--cut-after", faults.cutAfterFrames, "cut the cable after loader frame K");
   app.add_option("--hangup-after", faults.hangUpAfterFrames, "close the line after loader frame K");
   app.add_option("--garbage", faults.garbageBytes, "send N noise bytes before every answer");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Help is a success; every mistake in the arguments ends with status 2.
+    return app.exit(e) == 0 ? 0 : 2;
+  }
 
   options.type = TypeOfCode(typeCode);
   if (options.type < 0) {

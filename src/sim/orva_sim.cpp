@@ -178,6 +178,12 @@ void OrvaSim::Run() {
       instrument_->PowerCycle(NowMs());
       changed = true;
     }
+    if (hangUpPending_ && port_.open() &&
+        ((fds[0].revents & POLLIN) || std::chrono::steady_clock::now() >= hangUpAt_)) {
+      hangUpPending_ = false;
+      HangUp();
+      changed = true;
+    }
     if (port_.open()) {
       if (fds[0].revents & (POLLHUP | POLLERR)) {
         if (!hungUp_) {
@@ -195,7 +201,7 @@ void OrvaSim::Run() {
           instrument_->HostOpened(NowMs());
           changed = true;
         }
-        if ((fds[0].revents & POLLIN) && !hangUpPending_) {
+        if (fds[0].revents & POLLIN) {
           ProcessInput();
           changed = true;
         }
@@ -214,12 +220,6 @@ void OrvaSim::Run() {
         hangUpPending_ = true;
         hangUpAt_ = std::chrono::steady_clock::now() + kHangUpGrace;
       }
-    }
-    if (hangUpPending_ && port_.open() &&
-        ((fds[0].revents & POLLIN) || std::chrono::steady_clock::now() >= hangUpAt_)) {
-      hangUpPending_ = false;
-      HangUp();
-      changed = true;
     }
     if (changed) Publish();
   }
