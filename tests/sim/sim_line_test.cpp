@@ -186,4 +186,14 @@ TEST_F(SimLineTest, StateFileFollowsEveryChangeAndHidesSecrets) {
   EXPECT_EQ(ParseTiText(last["flash"].get<std::string>()), ProgrammedBytes(sim_->Snapshot().memory));
 }
 
+TEST_F(SimLineTest, StateCopesWithNoiseBytesInAnswers) {
+  SimOptions options = FastOptions();
+  options.faults.garbageBytes = 2;
+  StartSim(options);
+  EXPECT_EQ(host_->Command("get -hver"), "\xFF\xFF\rA\r>");
+  const nlohmann::json state = nlohmann::json::parse(sim_->StateJson(), nullptr, false);
+  ASSERT_FALSE(state.is_discarded());
+  EXPECT_EQ(state["transcript"][0]["line"], "get -hver");
+}
+
 }  // namespace
