@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "instrument_profile.h"
@@ -47,6 +48,9 @@ std::string CheckSimOptions(const SimOptions& options) {
   if (f.batteryPercent < 0 || f.batteryPercent > 100) return "the battery level must be 0 to 100";
   if ((f.refuseFrame == 0) != (f.refuseCount == 0)) return "a refused frame needs both its number and a count";
   if (f.garbageBytes > 64) return "at most 64 noise bytes before an answer";
+  if (options.loaderBaud != 0 && BaudOfSpeed(SpeedOfBaud(options.loaderBaud)) != options.loaderBaud) {
+    return "the loader's line speed must be a standard rate such as 9600 or 57600";
+  }
   return "";
 }
 
@@ -102,7 +106,13 @@ int32_t OrvaSim::Start() {
     instrument_.reset();
     return -err;
   }
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error& e) {
+    Stop();
+    instrument_.reset();
+    return -(e.code().value() ? e.code().value() : EAGAIN);
+  }
   return 1;
 }
 

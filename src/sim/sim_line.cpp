@@ -25,6 +25,14 @@ uint32_t BaudOfSpeed(speed_t speed) {
   }
 }
 
+speed_t SpeedOfBaud(uint32_t baud) {
+  for (speed_t speed : {B300, B600, B1200, B2400, B4800, B9600, B19200, B38400, B57600, B115200, B230400, B460800,
+                        B921600}) {
+    if (BaudOfSpeed(speed) == baud) return speed;
+  }
+  return B0;
+}
+
 std::chrono::nanoseconds ByteTime(uint32_t baud) {
   if (baud == 0) baud = 9600;
   return std::chrono::nanoseconds(10'000'000'000LL / baud);

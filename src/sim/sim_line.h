@@ -15,6 +15,8 @@ std::string Garble(const std::string& bytes);
 
 // The rate of a termios speed constant; 0 for one that names no rate.
 uint32_t BaudOfSpeed(speed_t speed);
+// The termios speed constant of a rate; B0 for a rate it has none for.
+speed_t SpeedOfBaud(uint32_t baud);
 
 // One byte on the line: a start bit, eight data bits and a stop bit.
 std::chrono::nanoseconds ByteTime(uint32_t baud);

@@ -152,6 +152,7 @@ TEST_F(SimLineTest, StartRefusesBadOptionsAndAForeignLinkPath) {
       {"version", [](SimOptions& o) { o.version = "1.3.7"; }},
       {"battery", [](SimOptions& o) { o.faults.batteryPercent = 101; }},
       {"refusal without count", [](SimOptions& o) { o.faults.refuseFrame = 4; }},
+      {"loader rate", [](SimOptions& o) { o.loaderBaud = 12345; }},
   };
   for (const Case& c : cases) {
     SimOptions options = FastOptions();
