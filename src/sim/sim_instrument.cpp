@@ -198,7 +198,8 @@ void SimInstrument::LoaderFrame(uint64_t nowMs) {
   }
 
   const bool dropped = number == faults.dropAnswerFrame;
-  Record(nowMs, line, line.size(), dropped ? "" : outcome.answer);
+  // A host may send "boot" or "login" to a loader it takes for the firmware.
+  Record(nowMs, FirmwareShell::TranscriptText(line), line.size(), dropped ? "" : outcome.answer);
   if (!dropped) Emit(outcome.answer, true);
   if (number == faults.cutAfterFrames) cableCut_ = true;
   if (number == faults.hangUpAfterFrames) hangUp_ = true;

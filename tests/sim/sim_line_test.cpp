@@ -124,6 +124,7 @@ TEST_F(SimLineTest, LinkPointsToThePortWhileTheSimulatorRuns) {
   char target[256] = {};
   ASSERT_GT(readlink(options.linkPath.c_str(), target, sizeof target - 1), 0);
   EXPECT_EQ(std::string(target), sim_->SlavePath());
+  EXPECT_EQ("/dev/" + sim_->SlaveName(), sim_->SlavePath());
   ScriptedHost host(options.linkPath);
   ASSERT_TRUE(host.ok());
   EXPECT_EQ(host.Command("get -ver"), "\rHR 1.37\r>");

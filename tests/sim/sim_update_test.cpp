@@ -148,6 +148,7 @@ TEST_F(SimUpdateTest, RunningLoaderAnswersFirmwareCommandsAsTheLoader) {
   EXPECT_EQ(host_->Receive(300, '\r'), "?\r") << "a bare return: the loader is busy";
   host_->Send("boot OBSL\r");
   EXPECT_EQ(host_->Receive(300, '\r'), "?\r");
+  EXPECT_EQ(sim_->Snapshot().transcript.back().line, "boot ****") << "the guard word is not kept";
 }
 
 }  // namespace
