@@ -22,6 +22,8 @@ constexpr int kNoHostSliceMs = 30;
 // Time the host has to read the last answer before a hang-up closes the line
 // (bytes still queued for the host are lost when the master closes).
 constexpr auto kHangUpGrace = std::chrono::milliseconds(200);
+// Shortest time between two rewrites of the state file during a busy exchange.
+constexpr auto kStateInterval = std::chrono::milliseconds(100);
 
 bool VersionWellFormed(const std::string& v) {
   // M.ab: digits, a point, one or two digits.
@@ -183,6 +185,7 @@ void OrvaSim::Run() {
       }
     }
     bool changed = false;
+    bool heard = false;
     if (powerCycle_.exchange(false)) {
       std::lock_guard<std::mutex> lock(mu_);
       instrument_->PowerCycle(NowMs());
@@ -214,6 +217,7 @@ void OrvaSim::Run() {
         if (fds[0].revents & POLLIN) {
           ProcessInput();
           changed = true;
+          heard = true;
         }
       }
     }
@@ -231,7 +235,18 @@ void OrvaSim::Run() {
         hangUpAt_ = std::chrono::steady_clock::now() + kHangUpGrace;
       }
     }
-    if (changed) Publish();
+    if (changed) {
+      changed_.notify_all();
+      stateDirty_ = true;
+    }
+    // While the host keeps talking the file is rewritten at most every
+    // kStateInterval; as soon as the line is quiet it catches up.
+    const auto now = std::chrono::steady_clock::now();
+    if (stateDirty_ && (!heard || now - lastStateWrite_ >= kStateInterval)) {
+      stateDirty_ = false;
+      lastStateWrite_ = now;
+      Publish();
+    }
   }
 }
 

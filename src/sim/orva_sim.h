@@ -61,6 +61,7 @@ class OrvaSim {
   void ProcessInput();
   void Transmit();
   void HangUp();
+  // Tells waiters about a change and rewrites the state file.
   void Publish();
   bool WriteStateFile(const std::string& json);
   void RemoveLink();
@@ -85,6 +86,8 @@ class OrvaSim {
   // sends anything more or a grace period ends, so its answer gets through.
   bool hangUpPending_ = false;
   std::chrono::steady_clock::time_point hangUpAt_;
+  bool stateDirty_ = false;
+  std::chrono::steady_clock::time_point lastStateWrite_;
   std::chrono::steady_clock::time_point inCursor_;
   std::chrono::steady_clock::time_point outCursor_;
 };
