@@ -41,9 +41,9 @@ bool ParseNumber(const std::string& text, long* value) {
 
 FirmwareShell::FirmwareShell(const InstrumentProfile& profile, const SimOptions& options, const FlashModel& flash)
     : profile_(profile), options_(options), flash_(flash) {
-  for (const SettingSpec& spec : profile_.settings) {
-    Setting setting{&spec, spec.initial};
-    setting.values.resize(spec.kind == SettingKind::TextList ? spec.listSize : 1);
+  for (const SettingDefinition& def : profile_.settings) {
+    Setting setting{&def, def.initial};
+    setting.values.resize(def.kind == SettingKind::TextList ? def.listSize : 1);
     settings_.push_back(setting);
   }
   clockBase_ = static_cast<uint64_t>(std::time(nullptr)) - kEpoch2000;
@@ -51,8 +51,8 @@ FirmwareShell::FirmwareShell(const InstrumentProfile& profile, const SimOptions&
 
 void FirmwareShell::ResetSettings() {
   for (Setting& setting : settings_) {
-    setting.values = setting.spec->factory;
-    setting.values.resize(setting.spec->kind == SettingKind::TextList ? setting.spec->listSize : 1);
+    setting.values = setting.definition->factory;
+    setting.values.resize(setting.definition->kind == SettingKind::TextList ? setting.definition->listSize : 1);
   }
 }
 
@@ -65,7 +65,7 @@ std::string FirmwareShell::TranscriptText(const std::string& line) {
 
 FirmwareShell::Setting* FirmwareShell::Find(const std::string& option) {
   for (Setting& setting : settings_) {
-    if (setting.spec->option == option) return &setting;
+    if (setting.definition->option == option) return &setting;
   }
   return nullptr;
 }
@@ -108,7 +108,7 @@ FirmwareReply FirmwareShell::Get(const std::string& option, const std::string& r
   if (option == "-sec") return Reply(std::to_string(Clock(nowMs)));
   Setting* setting = Find(option);
   if (!setting) return Unsupported();
-  if (setting->spec->kind != SettingKind::TextList) {
+  if (setting->definition->kind != SettingKind::TextList) {
     if (!rest.empty()) return Error();
     return Reply(setting->values[0]);
   }
@@ -135,22 +135,22 @@ FirmwareReply FirmwareShell::Set(const std::string& option, const std::string& r
   }
   Setting* setting = Find(option);
   if (!setting) return Unsupported();
-  const SettingSpec& spec = *setting->spec;
+  const SettingDefinition& def = *setting->definition;
   size_t index = 0;
   std::string value = rest;
-  if (spec.kind == SettingKind::TextList) {
+  if (def.kind == SettingKind::TextList) {
     std::string text;
     long number = 0;
-    if (!ParseNumber(FirstWord(rest, &text), &number) || number < 0 || static_cast<size_t>(number) >= spec.listSize) {
+    if (!ParseNumber(FirstWord(rest, &text), &number) || number < 0 || static_cast<size_t>(number) >= def.listSize) {
       return Error();
     }
     index = static_cast<size_t>(number);
     value = text;
   }
-  if (value.empty() || value.size() > spec.maxLength) return Error();
-  if (spec.singleWord && value.find(' ') != std::string::npos) return Error();
+  if (value.empty() || value.size() > def.maxLength) return Error();
+  if (def.singleWord && value.find(' ') != std::string::npos) return Error();
   long number = 0;
-  if (spec.kind == SettingKind::Number) {
+  if (def.kind == SettingKind::Number) {
     if (!ParseNumber(value, &number)) return Error();
     value = std::to_string(number);
   }

@@ -34,7 +34,7 @@ class FirmwareShell {
   static std::string TranscriptText(const std::string& line);
 
   struct Setting {
-    const SettingSpec* spec;
+    const SettingDefinition* definition;
     std::vector<std::string> values;
   };
   const std::vector<Setting>& settings() const { return settings_; }

@@ -13,7 +13,7 @@ enum class SettingKind {
   TextList,  // "get -x <n>" / "set -x <n> <text>", entries 0..listSize-1
 };
 
-struct SettingSpec {
+struct SettingDefinition {
   std::string option;  // as in the command, e.g. "-sn"
   std::string key;     // name in the state dump
   SettingKind kind;
@@ -26,7 +26,7 @@ struct SettingSpec {
 
 struct InstrumentProfile {
   int type;
-  std::vector<SettingSpec> settings;
+  std::vector<SettingDefinition> settings;
 };
 
 // The profile of a type, or nullptr for a kind the simulator does not know.

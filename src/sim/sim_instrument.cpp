@@ -266,7 +266,7 @@ SimSnapshot SimInstrument::Snapshot(uint64_t nowMs) const {
   s.memory = flash_.Memory();
   s.vectors = flash_.Vectors();
   for (const FirmwareShell::Setting& setting : shell_.settings()) {
-    s.settings.push_back({setting.spec->key, setting.spec->kind == SettingKind::TextList, setting.values});
+    s.settings.push_back({setting.definition->key, setting.definition->kind == SettingKind::TextList, setting.values});
   }
   s.loggedIn = shell_.loggedIn();
   s.clock = shell_.Clock(nowMs);
