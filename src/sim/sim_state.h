@@ -59,7 +59,10 @@ struct SimSnapshot {
   uint32_t framesReceived = 0;
   uint32_t restarts = 0;
   uint32_t dataErases = 0;
-  uint32_t ignoredBytes = 0;  // bytes outside printable ASCII that no command could use
+  // Bytes that reached the simulator but no command used: noise outside
+  // printable ASCII, or anything sent while the instrument was silent, cut
+  // off or restarting.
+  uint32_t ignoredBytes = 0;
   std::vector<TranscriptEntry> transcript;
   uint32_t transcriptDropped = 0;  // oldest entries dropped to keep it bounded
 
