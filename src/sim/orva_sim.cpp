@@ -178,7 +178,11 @@ void OrvaSim::Run() {
     const int nfds = port_.open() ? 2 : 1;
     struct pollfd* watched = port_.open() ? fds : &fds[1];
     const int ready = poll(watched, static_cast<nfds_t>(nfds), port_.open() ? timeout : kSliceMs);
-    if (ready < 0 && errno != EINTR) break;
+    if (ready < 0 && errno != EINTR) {
+      // Not expected with these descriptors; never spin on it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+      continue;
+    }
     if (fds[1].revents & POLLIN) {
       char drain[64];
       while (::read(wake_[0], drain, sizeof drain) > 0) {
