@@ -14,6 +14,9 @@ FirmwareReply Unsupported() { return Reply("Unsupported"); }
 // Seconds from 1970 to 2000.
 constexpr uint64_t kEpoch2000 = 946684800;
 
+// The options a logger reads and sets its radio with.
+bool RadioOption(const std::string& option) { return option == "-rch" || option == "-rsch" || option == "-rver"; }
+
 // The instrument's own numbering of line speeds for "set -baud".
 constexpr uint32_t kBaudByCode[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800};
 
@@ -47,6 +50,24 @@ FirmwareShell::FirmwareShell(const InstrumentProfile& profile, const SimOptions&
     settings_.push_back(setting);
   }
   clockBase_ = static_cast<uint64_t>(std::time(nullptr)) - kEpoch2000;
+  // The trait is kept inverted: 255 says nothing is fitted.
+  Setting* trait = Find("-trait");
+  if (trait && options_.faults.noRadio) trait->values[0] = "255";
+}
+
+FirmwareReply FirmwareShell::Taken() const { return options_.oldFirmware ? FirmwareReply{"\r>"} : Ok(); }
+
+FirmwareReply FirmwareShell::Show() {
+  if (!options_.oldFirmware) return Error();
+  auto value = [this](const std::string& option) {
+    Setting* setting = Find(option);
+    return setting ? setting->values[0] : std::string();
+  };
+  const std::string marker = flash_.MarkerVersion();
+  const size_t blank = marker.find(' ');
+  const std::string version = blank == std::string::npos ? marker : marker.substr(blank + 1);
+  return Reply("ID: " + value("-i") + " Version: " + version + " Radio: " + value("-r") + " Wake: " + value("-w") +
+               " Resets: " + std::to_string(resets_));
 }
 
 void FirmwareShell::ResetSettings() {
@@ -94,6 +115,7 @@ FirmwareReply FirmwareShell::Execute(const std::string& line, uint64_t nowMs) {
     return Ok();
   }
   if (verb == "login") return Login(rest);
+  if (verb == "show") return Show();
   if (verb == "logout") {
     loggedIn_ = false;
     return Ok();
@@ -102,7 +124,8 @@ FirmwareReply FirmwareShell::Execute(const std::string& line, uint64_t nowMs) {
 }
 
 FirmwareReply FirmwareShell::Get(const std::string& option, const std::string& rest, uint64_t nowMs) {
-  if (option == "-ver") return Reply(flash_.MarkerVersion());
+  if (option == "-ver") return options_.oldFirmware ? Error() : Reply(flash_.MarkerVersion());
+  if (RadioOption(option) && options_.faults.noRadio && Find(option)) return Reply("No Radio");
   if (option == "-hver") return Reply(std::string(1, options_.faults.hardwareRevision));
   if (option == "-batt") return Reply(std::to_string(options_.faults.batteryPercent));
   if (option == "-sec") return Reply(std::to_string(Clock(nowMs)));
@@ -118,7 +141,9 @@ FirmwareReply FirmwareShell::Get(const std::string& option, const std::string& r
 }
 
 FirmwareReply FirmwareShell::Set(const std::string& option, const std::string& rest, uint64_t nowMs) {
+  if (RadioOption(option) && options_.faults.noRadio && Find(option)) return Reply("No Radio");
   if (option == "-baud") {
+    if (options_.oldFirmware) return Error();
     long code = 0;
     if (!ParseNumber(rest, &code) || code < 0 || code >= static_cast<long>(std::size(kBaudByCode))) return Error();
     FirmwareReply reply = Ok();
@@ -155,7 +180,7 @@ FirmwareReply FirmwareShell::Set(const std::string& option, const std::string& r
     value = std::to_string(number);
   }
   setting->values[index] = value;
-  return Ok();
+  return Taken();
 }
 
 FirmwareReply FirmwareShell::Boot(const std::string& word) {

@@ -1,7 +1,10 @@
 // The instrument firmware's text command interface: one command line in,
 // one answer out. Answers are "\r<text>\r>" (an empty value gives "\r\r>").
 // Unknown commands answer "ERROR", a "get"/"set" of something the kind does
-// not have answers "Unsupported", a bad value answers "ERROR".
+// not have answers "Unsupported", a bad value answers "ERROR". Old Tl3
+// firmware refuses "get -ver", confirms a setting with the prompt alone and
+// lists its identity with "show"; a logger without a radio answers its radio
+// commands with "No Radio".
 #pragma once
 
 #include <cstdint>
@@ -27,8 +30,11 @@ class FirmwareShell {
 
   // The information flash was erased: every setting returns to its factory value.
   void ResetSettings();
-  // The firmware starts again: logged out.
-  void Restart() { loggedIn_ = false; }
+  // The firmware starts again: logged out, one more reset counted.
+  void Restart() {
+    loggedIn_ = false;
+    ++resets_;
+  }
 
   // The line as the transcript keeps it: access code and guard word hidden.
   static std::string TranscriptText(const std::string& line);
@@ -48,6 +54,9 @@ class FirmwareShell {
   FirmwareReply Set(const std::string& option, const std::string& rest, uint64_t nowMs);
   FirmwareReply Boot(const std::string& word);
   FirmwareReply Login(const std::string& code);
+  FirmwareReply Show();
+  // What a setting that was taken answers: "OK", or only the prompt on old firmware.
+  FirmwareReply Taken() const;
   Setting* Find(const std::string& option);
 
   const InstrumentProfile& profile_;
@@ -56,6 +65,7 @@ class FirmwareShell {
   std::vector<Setting> settings_;
   bool loggedIn_ = false;
   uint32_t dataErases_ = 0;
+  uint32_t resets_ = 0;
   uint64_t clockBase_ = 0;
   uint64_t clockSetMs_ = 0;
 };
