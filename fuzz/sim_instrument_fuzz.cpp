@@ -1,5 +1,6 @@
 // Feeds arbitrary host bytes to the virtual instrument: its firmware command
-// reader, the loader's frame reader and the flash model behind them.
+// reader, the loader's frame reader and the flash model behind them, and the
+// radio module in front of them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,9 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.faults.refuseFrame = 3;
   options.faults.refuseCount = 2;
   // The first byte picks the mode the instrument starts in, so frames are
-  // reached without first finding "boot" and its guard word.
+  // reached without first finding "boot" and its guard word, and whether a
+  // radio module with an awake radio instrument sits on the port of an old
+  // Tl3 logger.
   if (size > 0) {
     options.faults.startInLoader = data[0] & 1;
+    if (data[0] & 2) {
+      options.type = 1;  // Tl3
+      options.oldFirmware = true;
+      options.radio.module = true;
+      options.radio.names = {"A"};
+    }
     ++data;
     --size;
   }
