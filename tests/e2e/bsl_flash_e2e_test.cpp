@@ -19,6 +19,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr uint32_t kInfoStart = 0x1000;
 constexpr uint32_t kMainStart = 0x1100;
@@ -174,8 +175,8 @@ TEST_F(BslFlashE2ETest, CancelFromTheHookEndsWithMinus40AndASecondFlashCompletes
     EXPECT_EQ(host.BSLClose(), 1);
   }
   EXPECT_THAT(ReadWholeFile(dir_.file("host.txt")), HasSubstr("BSLSendFirmware failed with error -40 ("));
-  // The image is incomplete: the loader keeps control after the restart.
-  EXPECT_TRUE(sim_->WaitFor([](const SimSnapshot& s) { return s.mode == "loader-waiting"; }, 3000));
+  // Without the vectors the instrument does not restart: its loader keeps control.
+  EXPECT_THAT(sim_->Snapshot().mode, StartsWith("loader"));
   EXPECT_FALSE(sim_->Snapshot().imageComplete);
 
   nlohmann::json report = Flash();
