@@ -12,6 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.timeScale = 0;
   options.faults.refuseFrame = 3;
   options.faults.refuseCount = 2;
+  // The first byte picks the mode the instrument starts in, so frames are
+  // reached without first finding "boot" and its guard word.
+  if (size > 0) {
+    options.faults.startInLoader = data[0] & 1;
+    ++data;
+    --size;
+  }
   SimInstrument instrument(options, *FindProfile(options.type));
   uint64_t now = 0;
   // A 0x00 byte stands for the host letting go of the port; everything else
