@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,8 @@ struct ProbeCase {
   int32_t result;
   const char* logged;
 };
+
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 
 class BSLCheckProbe : public BSLConnectTest, public ::testing::WithParamInterface<ProbeCase> {};
 

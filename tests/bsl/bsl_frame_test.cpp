@@ -1,6 +1,7 @@
 // Frame layout, checksums and the judging of loader answers.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "bsl_frame.h"
@@ -60,6 +61,8 @@ struct AnswerCase {
   std::string answer;
   bool accepted;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.answer; }
 
 class BSLAnswers : public ::testing::TestWithParam<AnswerCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "orva_bsl_host.h"
@@ -53,6 +54,8 @@ struct LoadCase {
   std::string imageText;  // expected on success
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class TITextAccepted : public TITextFileTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(TITextAccepted, BuildsImageText) {
@@ -88,6 +91,8 @@ struct RefusedCase {
   std::string content;
   bool logged;  // refusals after the first look at the file are logged
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class TITextRefused : public TITextFileTest, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -179,6 +184,8 @@ struct NameCase {
   int type;
   int32_t version;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.path; }
 
 class FirmwareFileNames : public ::testing::TestWithParam<NameCase> {};
 
