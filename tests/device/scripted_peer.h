@@ -21,6 +21,11 @@ struct PeerReply {
   int switchToRate = 0;  // 0: stay
 };
 
+// How the bytes that arrive are cut into commands: instrument command lines
+// (each up to its carriage return), or SDI-12 traffic for a comm device
+// (each '|' on its own, each command up to its '!').
+enum class PeerFraming { Lines, Sdi12 };
+
 class ScriptedPeer {
  public:
   // Gets each command as it arrived ("get -ver\r", "+++", or a lone "\r").
@@ -29,7 +34,7 @@ class ScriptedPeer {
   // The peer starts at 9600 baud. While the host's rate differs from the
   // peer's, it neither hears nor answers commands (they are recorded as
   // "<garbled>").
-  ScriptedPeer(PtyPair& pty, Responder responder);
+  ScriptedPeer(PtyPair& pty, Responder responder, PeerFraming framing = PeerFraming::Lines);
   ~ScriptedPeer();
   ScriptedPeer(const ScriptedPeer&) = delete;
   ScriptedPeer& operator=(const ScriptedPeer&) = delete;
@@ -47,6 +52,7 @@ class ScriptedPeer {
 
   PtyPair& pty_;
   Responder responder_;
+  PeerFraming framing_;
   std::atomic<bool> stop_{false};
   std::atomic<int> rate_{9600};
   mutable std::mutex mutex_;
