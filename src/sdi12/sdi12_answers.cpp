@@ -93,6 +93,8 @@ void ConvertOldCalibration(const char* oldCalibration, char* dest, size_t size) 
     a = -1000.0f * n[1] / span;
     b = 1000.0f / span;
     d = (n[4] + n[5]) * 0.5f;
+    // Numbers at the edge of single precision overflow: no usable result.
+    if (!std::isfinite(span) || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(d)) a = b = d = 0;
   }
   std::snprintf(dest, size, "%0.3f %0.6e %0.6e %0.6e %0.1f %0.1f", static_cast<double>(n[0]),
                 static_cast<double>(a), static_cast<double>(b), static_cast<double>(c), static_cast<double>(d),

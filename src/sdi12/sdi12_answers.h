@@ -44,6 +44,7 @@ bool IsSensorAddress(char address);
 // "N1 A B C D N9" ("%0.3f %0.6e %0.6e %0.6e %0.1f %0.1f") in single
 // precision, with A = -1000*N2/(N3-N2), B = 1000/(N3-N2), C = 0 and
 // D = (N5+N6)/2. Numbers the text does not supply count as 0; with fewer
-// than nine numbers, or with N3 equal to N2, A to D are 0. Writes at most
+// than nine numbers, with N3 equal to N2, or when a result overflows single
+// precision, A to D are 0. Writes at most
 // `size` - 1 characters into `dest`.
 void ConvertOldCalibration(const char* oldCalibration, char* dest, size_t size);
