@@ -63,10 +63,13 @@ int OrvaLog::LogPrintV(uint32_t level, const char* tag, const char* format, va_l
   line += tag ? tag : "";
   line += ": ";
 
-  va_list copy;
-  va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format ? format : "", copy);
-  va_end(copy);
+  int needed = 0;
+  if (format) {
+    va_list copy;
+    va_copy(copy, args);
+    needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+  }
   if (needed > 0) {
     std::vector<char> message(static_cast<size_t>(needed) + 1);
     std::vsnprintf(message.data(), message.size(), format, args);

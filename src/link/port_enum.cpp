@@ -1,0 +1,109 @@
+#include "port_enum.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <vector>
+
+#include "sysfs_ports.h"
+
+namespace {
+
+constexpr int kLegacyPortCount = 16;  // ttyS0..ttyS15
+constexpr const char* kLogTag = "CommPortEnum";
+
+// The probe failures that mean "present, but held or locked away".
+bool isBusyError(int32_t negatedErrno) {
+  switch (-negatedErrno) {
+    case EBUSY:
+    case EAGAIN:
+    case EACCES:
+    case EPERM:
+    case ETIMEDOUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class PortFolder {
+ public:
+  explicit PortFolder(std::string devRoot) : root_(std::move(devRoot)) {
+    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+  }
+  // The device's path, for the open test.
+  std::string path(const std::string& deviceName) const { return root_ + "/" + deviceName; }
+  // The name DSOpen is given: short under /dev, the whole path elsewhere.
+  std::string portName(const std::string& deviceName) const {
+    return root_ == "/dev" ? deviceName : path(deviceName);
+  }
+
+ private:
+  std::string root_;
+};
+
+int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* count, bool forceProbing,
+                  const PortEnumOptions& options) {
+  const PortFolder folder(options.devRoot);
+  std::vector<SysfsPort> listed;
+  int32_t result = 1;
+  int32_t err = ListSysfsSerialPorts(options.sysfsRoot, &listed);
+  if (err < 0) {
+    if (log)
+      log->LogPrint(kLogDetail, kLogTag, "cannot read the system's serial ports (error %d), probing ttyS0 to ttyS15",
+                    -err);
+    forceProbing = true;
+  } else {
+    if (listed.size() > static_cast<size_t>(capacity)) listed.resize(static_cast<size_t>(capacity));
+    result = static_cast<int32_t>(listed.size());
+    // Ascending numbers; equal numbers in the reverse of their discovery order.
+    std::reverse(listed.begin(), listed.end());
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const SysfsPort& a, const SysfsPort& b) { return a.number < b.number; });
+  }
+
+  int32_t filled = 0;
+  for (const SysfsPort& port : listed) {
+    PortEntry& entry = table[filled++];
+    entry.portName = folder.portName(port.deviceName);
+    entry.displayName = ListedPortDisplayName(port.deviceName, port.hasUsb ? &port.usb : nullptr);
+    entry.portNumber = port.number;
+    if (SerialProbePort(folder.path(port.deviceName)) < 0) AppendBusyMark(&entry.displayName);
+  }
+
+  for (int n = 0; forceProbing && n < kLegacyPortCount && filled < capacity; ++n) {
+    const std::string deviceName = "ttyS" + std::to_string(n);
+    bool alreadyListed = std::any_of(listed.begin(), listed.end(),
+                                     [&](const SysfsPort& port) { return port.deviceName == deviceName; });
+    if (alreadyListed) continue;
+    int32_t probe = SerialProbePort(folder.path(deviceName));
+    if (probe < 0 && !isBusyError(probe)) continue;
+    PortEntry& entry = table[filled++];
+    entry.portName = folder.portName(deviceName);
+    entry.displayName = LegacyPortDisplayName(n);
+    entry.portNumber = n;
+    if (probe < 0) AppendBusyMark(&entry.displayName);
+    result = 1;
+  }
+
+  *count = filled;
+  return result;
+}
+
+}  // namespace
+
+int32_t CommPortEnum(const OrvaSerial* link, PortEntry* table, int32_t* count, bool forceProbing,
+                     const PortEnumOptions& options) {
+  if (!table || !count) return kPortEnumNoTable;
+  if (*count < 1) return kPortEnumNoCapacity;
+  const int32_t capacity = *count;
+  for (int32_t i = 0; i < capacity; ++i) table[i] = PortEntry();
+  *count = 0;
+  try {
+    return enumerate(link ? link->log() : nullptr, table, capacity, count, forceProbing, options);
+  } catch (const std::bad_alloc&) {
+    for (int32_t i = 0; i < capacity; ++i) table[i] = PortEntry();
+    *count = 0;
+    return kPortEnumNoMemory;
+  }
+}

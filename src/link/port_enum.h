@@ -1,0 +1,61 @@
+// The list of serial ports offered to the user: the ports the system
+// presents, ordered by number and marked when another program holds them,
+// optionally completed by probing the legacy numbered ports ttyS0..ttyS15.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "orva_serial.h"
+#include "port_naming.h"
+
+// Result codes of the port list.
+enum : int32_t {
+  kPortEnumNoTable = -10,     // table or count missing
+  kPortEnumNoCapacity = -11,  // a capacity of 0 or less
+  kPortEnumNoMemory = -60,    // the working table cannot be allocated
+};
+
+// Entries every caller's table holds.
+constexpr int32_t kPortTableSize = 16;
+
+struct PortEntry {
+  // What DSOpen receives: the whole device name under /dev ("ttyUSB12",
+  // "pts/17"), or an absolute path when the ports live in another folder.
+  std::string portName;
+  // What the user sees, at most kPortDisplayNameMax bytes: the device name
+  // followed by the device's friendly name, and " (busy)" when another
+  // program holds the port.
+  std::string displayName;
+  // The number that ends the device name (ttyUSB3 is 3).
+  int32_t portNumber = 0;
+};
+
+// Where the system's devices are found; tests point these at a fake tree.
+struct PortEnumOptions {
+  std::string sysfsRoot = "/sys";
+  std::string devRoot = "/dev";
+};
+
+// Fills `table` with the serial ports. On entry *count is the table's
+// capacity; on return it is the number of entries filled, and the entries
+// after them are cleared.
+//
+// Order: ascending port number. Among equal numbers (ttyS0 and ttyUSB0) the
+// port found later comes first; ports are found by the letters of their name,
+// then by number, so ttyUSB0 precedes ttyS0, which precedes ttyACM0.
+// Every listed port is opened exclusively for a moment (line settings are
+// left alone); one that cannot be taken gets the busy mark.
+//
+// With `forceProbing`, or when the system's list cannot be read, the legacy
+// ports ttyS0..ttyS15 not listed yet are tried in turn and appended while
+// room is left: a port that opens exists; one refused with EBUSY, EAGAIN,
+// EACCES, EPERM or ETIMEDOUT exists but is busy; any other failure (ENOENT,
+// ENODEV, ENXIO, or EIO from a slot without a UART) means no such port.
+//
+// `link` only carries the log and may be null. Returns -10 when table or
+// count is missing, -11 for a capacity below 1, -60 when memory runs out;
+// otherwise the number of ports the system listed, 1 when its list could not
+// be read, and 1 whenever probing added a port.
+int32_t CommPortEnum(const OrvaSerial* link, PortEntry* table, int32_t* count, bool forceProbing,
+                     const PortEnumOptions& options = PortEnumOptions());

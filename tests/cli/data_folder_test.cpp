@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "data_folder.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct EnvironmentCase {
+  const char* xdgDataHome;
+  const char* home;
+  const char* folder;
+};
+
+TEST(DataFolder, ComesFromXdgDataHomeThenHome) {
+  const EnvironmentCase cases[] = {
+      {"/data", "/home/ann", "/data/Orvalis/OrvaBSL"},
+      {nullptr, "/home/ann", "/home/ann/.local/share/Orvalis/OrvaBSL"},
+      {"", "/home/ann", "/home/ann/.local/share/Orvalis/OrvaBSL"},
+      {"relative/data", "/home/ann", "/home/ann/.local/share/Orvalis/OrvaBSL"},
+      {nullptr, nullptr, ""},
+      {nullptr, "relative", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DataFolderFromEnvironment(c.xdgDataHome, c.home), c.folder)
+        << (c.xdgDataHome ? c.xdgDataHome : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+  }
+}
+
+TEST(DataFolder, IsCreatedWithItsParentsForTheUserOnly) {
+  TempDir dir;
+  const std::string folder = dir.file("a/b/c");
+  EXPECT_EQ(CreateDataFolder(folder), 0);
+  EXPECT_EQ(CreateDataFolder(folder + "/"), 0);  // already there
+  for (const char* created : {"a", "a/b", "a/b/c"}) {
+    struct stat info {};
+    ASSERT_EQ(stat(dir.file(created).c_str(), &info), 0) << created;
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << created;
+  }
+}
+
+TEST(DataFolder, CannotBeCreatedBelowAFile) {
+  TempDir dir;
+  FILE* file = fopen(dir.file("plain").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  fclose(file);
+  EXPECT_EQ(CreateDataFolder(dir.file("plain")), -ENOTDIR);
+  EXPECT_EQ(CreateDataFolder(dir.file("plain/sub")), -ENOTDIR);
+  EXPECT_EQ(CreateDataFolder(""), -ENOENT);
+}
+
+TEST(DataFolder, ErrorFileIsNamedAfterTheWindowCaption) {
+  EXPECT_EQ(UpdaterCaption(), "HandRead Firmware Updater");
+  EXPECT_EQ(ErrorFileIn("/d"), "/d/HandRead Firmware Updater.errors.txt");
+  EXPECT_EQ(ErrorFileIn("/d/"), "/d/HandRead Firmware Updater.errors.txt");
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "port_enum.h"
+#include "pty_pair.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fake machine: a sysfs tree under sys/ and device files under dev/.
+// Device files are plain files (they can be opened and locked like a port)
+// or links to real pseudo-terminals.
+class FakeMachine {
+ public:
+  FakeMachine() {
+    fs::create_directories(sys() / "class" / "tty");
+    fs::create_directories(dev());
+  }
+
+  fs::path sys() const { return dir_.path() / "sys"; }
+  fs::path dev() const { return dir_.path() / "dev"; }
+  PortEnumOptions options() const { return {sys().string(), dev().string()}; }
+  std::string devPath(const std::string& name) const { return (dev() / name).string(); }
+
+  // A port on the main board (no USB device above it), with its device file.
+  void addBoardPort(const std::string& name, const char* uartType = nullptr) {
+    fs::path device = sys() / "devices" / "platform" / "serial8250" / name;
+    fs::create_directories(device);
+    link(name, device);
+    if (uartType) write(sys() / "class" / "tty" / name / "type", uartType);
+    addDeviceFile(name);
+  }
+
+  // A USB-serial adapter: the tty hangs below a port device, below the
+  // interface, below the USB device that holds the strings. An ACM device
+  // has no port device: its tty hangs directly below the interface.
+  void addUsbPort(const std::string& name, const UsbPortStrings& usb, bool acm = false) {
+    fs::path usbDevice = sys() / "devices" / "pci0000:00" / "usb1" / ("1-" + std::to_string(++usbCount_));
+    fs::path interface = usbDevice / (usbDevice.filename().string() + ":1.0");
+    fs::path device = acm ? interface : interface / name;
+    fs::create_directories(device);
+    write(usbDevice / "idProduct", usb.idProduct);
+    if (!usb.manufacturer.empty()) write(usbDevice / "manufacturer", usb.manufacturer);
+    if (!usb.product.empty()) write(usbDevice / "product", usb.product);
+    if (!usb.serial.empty()) write(usbDevice / "serial", usb.serial);
+    link(name, device);
+    addDeviceFile(name);
+  }
+
+  // A tty the kernel lists without a hardware device (a console, a terminal).
+  void addVirtualTty(const std::string& name) { fs::create_directories(sys() / "class" / "tty" / name); }
+
+  // A device file that the system does not list (found only by probing).
+  void addDeviceFile(const std::string& name) {
+    fs::create_directories((dev() / name).parent_path());
+    write(dev() / name, "");
+  }
+
+ private:
+  void link(const std::string& name, const fs::path& device) {
+    fs::path tty = sys() / "class" / "tty" / name;
+    fs::create_directories(tty);
+    fs::create_directory_symlink(device, tty / "device");
+  }
+  static void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
+
+  TempDir dir_;
+  int usbCount_ = 0;
+};
+
+// Holds the advisory lock on a device file the way another copy of the
+// updater holding the port does.
+class HeldPort {
+ public:
+  explicit HeldPort(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~HeldPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+struct Listing {
+  int32_t result = 0;
+  std::vector<PortEntry> entries;
+};
+
+Listing listPorts(const PortEnumOptions& options, bool forceProbing, int32_t capacity = kPortTableSize,
+                  OrvaSerial* link = nullptr) {
+  std::vector<PortEntry> table(static_cast<size_t>(capacity), PortEntry{"stale", "stale", 99});
+  int32_t count = capacity;
+  Listing listing;
+  listing.result = CommPortEnum(link, table.data(), &count, forceProbing, options);
+  for (int32_t i = count; i < capacity; ++i) {
+    EXPECT_TRUE(table[i].portName.empty() && table[i].displayName.empty() && table[i].portNumber == 0)
+        << "entry " << i << " after the count is not cleared";
+  }
+  table.resize(static_cast<size_t>(count));
+  listing.entries = std::move(table);
+  return listing;
+}
+
+std::vector<std::string> displayNames(const Listing& listing) {
+  std::vector<std::string> names;
+  for (const auto& entry : listing.entries) names.push_back(entry.displayName);
+  return names;
+}
+
+TEST(CommPortEnum, RejectsMissingTableOrCapacity) {
+  PortEntry table[2];
+  int32_t count = 2;
+  EXPECT_EQ(CommPortEnum(nullptr, nullptr, &count, false), kPortEnumNoTable);
+  EXPECT_EQ(CommPortEnum(nullptr, table, nullptr, false), kPortEnumNoTable);
+  for (int32_t capacity : {0, -1}) {
+    count = capacity;
+    EXPECT_EQ(CommPortEnum(nullptr, table, &count, false), kPortEnumNoCapacity);
+    EXPECT_EQ(count, capacity);
+  }
+}
+
+TEST(CommPortEnum, OrdersListedPortsByNumber) {
+  FakeMachine machine;
+  machine.addBoardPort("ttyS7");
+  machine.addBoardPort("ttyS3");
+  machine.addUsbPort("ttyUSB12", {"FTDI", "FT232R USB UART", "A600", "6001"});
+
+  Listing listing = listPorts(machine.options(), false);
+  EXPECT_EQ(listing.result, 3);
+  ASSERT_EQ(listing.entries.size(), 3u);
+  const char* names[] = {"ttyS3", "ttyS7", "ttyUSB12"};
+  const int32_t numbers[] = {3, 7, 12};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(listing.entries[i].portName, machine.devPath(names[i]));
+    EXPECT_EQ(listing.entries[i].portNumber, numbers[i]);
+  }
+  EXPECT_EQ(displayNames(listing), (std::vector<std::string>{"ttyS3 Communications Port", "ttyS7 Communications Port",
+                                                             "ttyUSB12 FTDI FT232R USB UART"}));
+}
+
+TEST(CommPortEnum, EqualNumbersComeInReverseDiscoveryOrder) {
+  FakeMachine machine;
+  machine.addBoardPort("ttyS0");
+  machine.addUsbPort("ttyUSB0", {"", "USB Serial", "", "7523"});
+  machine.addUsbPort("ttyACM0", {"Acme", "Modem", "", "0001"}, true);
+  machine.addBoardPort("ttyS1");
+
+  Listing listing = listPorts(machine.options(), false);
+  EXPECT_EQ(displayNames(listing),
+            (std::vector<std::string>{"ttyUSB0 USB Serial", "ttyS0 Communications Port", "ttyACM0 Acme Modem",
+                                      "ttyS1 Communications Port"}));
+}
+
+TEST(CommPortEnum, ListsOnlyNumberedTtysWithHardware) {
+  FakeMachine machine;
+  machine.addVirtualTty("tty0");
+  machine.addVirtualTty("console");
+  machine.addBoardPort("ttyS4", "0");     // a serial-core slot without a UART
+  machine.addBoardPort("ttyS5", "4");     // a 16550A
+  machine.addBoardPort("ttyGS");          // no number
+  machine.addBoardPort("ttyS1x");         // does not end in a number
+
+  Listing listing = listPorts(machine.options(), false);
+  EXPECT_EQ(listing.result, 1);
+  EXPECT_EQ(displayNames(listing), std::vector<std::string>{"ttyS5 Communications Port"});
+}
+
+TEST(CommPortEnum, MarksPortsAnotherProgramHolds) {
+  FakeMachine machine;
+  machine.addBoardPort("ttyS1");
+  machine.addUsbPort("ttyUSB0", {"Digi", "Digi PKG-U", "", "0001"});
+  machine.addUsbPort("ttyUSB1", {"", "Orvalis USB Cable", "ORVALIS_UCX[B7]", "8414"});
+  HeldPort adapter(machine.devPath("ttyUSB0"));
+  HeldPort cable(machine.devPath("ttyUSB1"));
+  ASSERT_TRUE(adapter.ok() && cable.ok());
+
+  Listing listing = listPorts(machine.options(), false);
+  EXPECT_EQ(displayNames(listing),
+            (std::vector<std::string>{"ttyUSB0 Orvalis USB Rq2 (busy)", "ttyUSB1 Orvalis UCX [B7] (busy)",
+                                      "ttyS1 Communications Port"}));
+}
+
+TEST(CommPortEnum, MarksAPortOpenOnARealTerminalWithoutTouchingItsLine) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  FakeMachine machine;
+  machine.addUsbPort("ttyACM3", {"Acme", "Logger", "", "0002"}, true);
+  fs::remove(machine.dev() / "ttyACM3");
+  fs::create_symlink(pty.slavePath(), machine.dev() / "ttyACM3");
+
+  // A line set up by its owner: 4800 baud, canonical input.
+  int slave = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  struct termios before {};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  cfsetspeed(&before, B4800);
+  before.c_lflag |= ICANON;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+
+  EXPECT_EQ(displayNames(listPorts(machine.options(), false)), std::vector<std::string>{"ttyACM3 Acme Logger"});
+  struct termios after {};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(cfgetospeed(&after), B4800);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  {
+    OrvaSerial holder(nullptr);
+    ASSERT_EQ(holder.DSOpen(machine.devPath("ttyACM3"), 4800), 1);
+    EXPECT_EQ(displayNames(listPorts(machine.options(), false)),
+              std::vector<std::string>{"ttyACM3 Acme Logger (busy)"});
+  }
+  ::close(slave);
+}
+
+TEST(CommPortEnum, PortsUnderDevKeepTheirShortName) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_EQ(pty.slavePath().rfind("/dev/pts/", 0), 0u);
+  FakeMachine machine;
+  // The kernel spells '/' in an object name as '!'.
+  std::string objectName = pty.slaveName();
+  std::replace(objectName.begin(), objectName.end(), '/', '!');
+  fs::create_directories(machine.sys() / "devices" / "fake" / objectName);
+  fs::create_directories(machine.sys() / "class" / "tty" / objectName);
+  fs::create_directory_symlink(machine.sys() / "devices" / "fake" / objectName,
+                               machine.sys() / "class" / "tty" / objectName / "device");
+
+  Listing listing = listPorts({machine.sys().string(), "/dev/"}, false);
+  ASSERT_EQ(listing.entries.size(), 1u);
+  EXPECT_EQ(listing.entries[0].portName, pty.slaveName());
+  EXPECT_EQ(listing.entries[0].displayName, pty.slaveName() + " Communications Port");
+  EXPECT_EQ(listing.entries[0].portNumber, PortNumberFromName(pty.slaveName()));
+}
+
+TEST(CommPortEnum, ProbingAddsUnlistedLegacyPorts) {
+  FakeMachine machine;
+  machine.addBoardPort("ttyS3");
+  machine.addUsbPort("ttyUSB1", {"", "USB Serial", "", "7523"});
+  machine.addDeviceFile("ttyS1");   // present, not listed
+  machine.addDeviceFile("ttyS15");  // the last legacy port
+  machine.addDeviceFile("ttyS16");  // beyond the legacy ports
+  machine.addDeviceFile("ttyS4");   // held by another program
+  fs::create_directories(machine.dev() / "ttyS2");  // not a device: no port
+  HeldPort held(machine.devPath("ttyS4"));
+  ASSERT_TRUE(held.ok());
+
+  Listing plain = listPorts(machine.options(), false);
+  EXPECT_EQ(plain.result, 2);
+  EXPECT_EQ(displayNames(plain), (std::vector<std::string>{"ttyUSB1 USB Serial", "ttyS3 Communications Port"}));
+
+  Listing probed = listPorts(machine.options(), true);
+  EXPECT_EQ(probed.result, 1);
+  EXPECT_EQ(displayNames(probed),
+            (std::vector<std::string>{"ttyUSB1 USB Serial", "ttyS3 Communications Port", "ttyS1 Communications Port",
+                                      "ttyS4 Communications Port (busy)", "ttyS15 Communications Port"}));
+  ASSERT_EQ(probed.entries.size(), 5u);
+  EXPECT_EQ(probed.entries[2].portName, machine.devPath("ttyS1"));
+  EXPECT_EQ(probed.entries[2].portNumber, 1);
+  EXPECT_EQ(probed.entries[4].portNumber, 15);
+}
+
+TEST(CommPortEnum, ProbingStopsWhenTheTableIsFull) {
+  FakeMachine machine;
+  machine.addUsbPort("ttyUSB0", {"", "USB Serial", "", "7523"});
+  for (const char* name : {"ttyS0", "ttyS1", "ttyS2"}) machine.addDeviceFile(name);
+
+  Listing listing = listPorts(machine.options(), true, 2);
+  EXPECT_EQ(displayNames(listing), (std::vector<std::string>{"ttyUSB0 USB Serial", "ttyS0 Communications Port"}));
+}
+
+TEST(CommPortEnum, WithoutTheSystemListProbingIsForced) {
+  FakeMachine machine;
+  machine.addDeviceFile("ttyS2");
+  TempDir logDir;
+  OrvaLog log(logDir.file("errors.txt"), kLogDetail);
+  OrvaSerial link(&log);
+  PortEnumOptions options = machine.options();
+  options.sysfsRoot = (machine.sys() / "missing").string();
+
+  Listing listing = listPorts(options, false, kPortTableSize, &link);
+  EXPECT_EQ(listing.result, 1);
+  EXPECT_EQ(displayNames(listing), std::vector<std::string>{"ttyS2 Communications Port"});
+  EXPECT_NE(ReadWholeFile(log.fileName()).find("CommPortEnum: cannot read the system's serial ports"),
+            std::string::npos);
+
+  fs::remove(machine.dev() / "ttyS2");
+  Listing none = listPorts(options, false);
+  EXPECT_EQ(none.result, 1);
+  EXPECT_TRUE(none.entries.empty());
+}
+
+TEST(CommPortEnum, FillsAtMostTheCapacity) {
+  FakeMachine machine;
+  for (int n = 0; n < 20; ++n) machine.addBoardPort("ttyS" + std::to_string(n));
+
+  Listing listing = listPorts(machine.options(), true);
+  EXPECT_EQ(listing.result, 16);
+  ASSERT_EQ(listing.entries.size(), 16u);
+  for (int32_t n = 0; n < 16; ++n) EXPECT_EQ(listing.entries[n].portNumber, n);
+}
+
+}  // namespace
