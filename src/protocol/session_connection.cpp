@@ -5,7 +5,7 @@
 
 #include "channel_codes.h"
 #include "connection.h"
-#include "identification.h"
+#include "device_settings.h"
 #include "orva_protocol.h"
 #include "protocol_codes.h"
 
@@ -23,15 +23,6 @@ constexpr uint32_t kReplySize = 32;
 void wipe(char* text, size_t size) {
   volatile char* p = text;
   for (size_t i = 0; i < size; ++i) p[i] = 0;
-}
-
-// The identity part of the instrument's settings: the channel's record,
-// identified again when its version is not known yet.
-int32_t readIdentity(Humo_Protocol& channel, DeviceSettingsRecord* record) {
-  int32_t rc = 1;
-  if (channel.settings.version == 0) rc = VerCommand(channel, 0);
-  if (rc > 0) *record = channel.settings;
-  return rc;
 }
 
 }  // namespace
@@ -53,8 +44,10 @@ int32_t Orva_protocol::DPConnect(const char* portName, uint8_t baudCode, uint32_
   params.connectionKind = kConnectionSerial;
   params.baudCode = baudCode;
   rc = ConnectDevice(channel, &params);
+  // The identity part of the instrument's settings: an empty selection.
   DeviceSettingsRecord scratch{};
-  if (rc > 0) rc = readIdentity(channel, &scratch);
+  uint32_t mask = 0;
+  if (rc > 0) rc = DeviceSettings(channel, &scratch, &mask, 0);
   if (rc > 0) rc = ParseVersionText(scratch.versionText, identityOut);
 
   if (rc > 0 && !identityOut->versionSupported) {
