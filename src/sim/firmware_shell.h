@@ -32,6 +32,9 @@ class FirmwareShell {
 
   // The line as the transcript keeps it: access code and guard word hidden.
   static std::string TranscriptText(const std::string& line);
+  // The answer to `line` as the transcript keeps it: a login's answer with
+  // the access code hidden.
+  std::string TranscriptAnswer(const std::string& line, const std::string& answer) const;
 
   struct Setting {
     const SettingDefinition* definition;
@@ -49,6 +52,8 @@ class FirmwareShell {
   FirmwareReply Boot(const std::string& word);
   FirmwareReply Login(const std::string& code);
   Setting* Find(const std::string& option);
+  // Whether `verb`/`option` is taken before a login.
+  static bool TakenBeforeLogin(const std::string& verb, const std::string& option);
 
   const InstrumentProfile& profile_;
   const SimOptions& options_;

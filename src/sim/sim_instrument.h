@@ -14,6 +14,7 @@
 #include "firmware_shell.h"
 #include "flash_model.h"
 #include "instrument_profile.h"
+#include "sdi12_sensor.h"
 #include "sim_options.h"
 #include "sim_state.h"
 
@@ -63,6 +64,10 @@ class SimInstrument {
   void WaitingByte(char c, uint64_t nowMs);
   void AttachedByte(char c, uint64_t nowMs);
   void FirmwareLine(uint64_t nowMs);
+  // On a comm device's line: the wake byte '|', and an SDI-12 command ended
+  // by '!', which goes to the sensor on the bus.
+  void BusWake(uint64_t nowMs);
+  void BusCommand(uint64_t nowMs);
   void LoaderFrame(uint64_t nowMs);
   void Emit(const std::string& bytes, bool answer);
   void Record(uint64_t nowMs, const std::string& line, size_t length, const std::string& answer);
@@ -77,6 +82,7 @@ class SimInstrument {
   FlashModel flash_;
   BslLoader loader_;
   FirmwareShell shell_;
+  SimSdi12Sensor sensor_;
 
   SimMode mode_ = SimMode::Firmware;
   uint32_t baud_ = kFirmwareBaud;

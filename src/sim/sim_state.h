@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sdi12_sensor.h"
+
 struct TranscriptEntry {
   uint64_t tMs = 0;      // since the simulator started
   std::string mode;      // the mode the line was received in
@@ -65,6 +67,8 @@ struct SimSnapshot {
   uint32_t ignoredBytes = 0;
   std::vector<TranscriptEntry> transcript;
   uint32_t transcriptDropped = 0;  // oldest entries dropped to keep it bounded
+  bool hasSensor = false;  // a comm device: the sensor on its bus
+  SensorState sensor;
 
   // The value of a single setting, or empty when the key is unknown.
   std::string Setting(const std::string& key) const;
