@@ -47,7 +47,8 @@ class Orva_protocol {
   // session. Returns a positive value, -10, -20, -80/-81 (the loader
   // answered), -120 (not supported) or a channel code.
   int32_t DPConnect(const char* portName, uint8_t baudCode, uint32_t serialTries, InstrumentIdentity* identityOut);
-  // Logs in with the access code. Returns 1 or -25.
+  // Logs in with the access code (up to three attempts); only an answer
+  // holding "OK" or the code confirms it. Returns 1 or -25.
   int32_t DPLogin();
   // Logs out (when the instrument needs it and `sendLogout`) and closes the
   // connection. Returns the channel's disconnect result.
@@ -76,9 +77,8 @@ class Orva_protocol {
   // One exchange with the prompt '>' and a reply buffer of `size` bytes.
   int32_t Exchange(const char* command, uint32_t timeoutMs, char* reply, uint32_t size, uint32_t* elapsedMs);
   // One login attempt: the login line character by character, then the
-  // line end. Returns the exchange result; *accepted when the instrument
-  // confirmed.
-  int32_t LoginAttempt(bool* accepted);
+  // line end. True when the instrument confirmed.
+  bool LoginAttempt();
 
   OrvaLog* log_;
   std::string accessCode_;

@@ -84,8 +84,7 @@ int32_t Orva_protocol::DPConnect(const char* portName, uint8_t baudCode, uint32_
   return rc;
 }
 
-int32_t Orva_protocol::LoginAttempt(bool* accepted) {
-  *accepted = false;
+bool Orva_protocol::LoginAttempt() {
   channel.DSPurge(1);
   char line[24];
   int length = std::snprintf(line, sizeof line, "login *%s", accessCode_.c_str());
@@ -104,30 +103,25 @@ int32_t Orva_protocol::LoginAttempt(bool* accepted) {
   char reply[kReplySize];
   int32_t rc = Exchange("\n\r", kLoginTimeoutMs, reply, sizeof reply, nullptr);
   channel.options.debugEchoMode = echoMode;
-  *accepted = rc > 0 && (std::strstr(reply, "OK") || std::strstr(reply, accessCode_.c_str()));
+  const bool accepted = rc > 0 && (std::strstr(reply, "OK") || std::strstr(reply, accessCode_.c_str()));
   wipe(reply, sizeof reply);
   wipe(channel.answerBuffer(), Humo_Protocol::kAnswerBufferSize);
-  return rc;
+  return accepted;
 }
 
 int32_t Orva_protocol::DPLogin() {
   const uint32_t start = DSMilliseconds();
-  int32_t rc = 0;
-  for (int attempt = 0; attempt < kLoginAttempts; ++attempt) {
-    bool accepted = false;
-    rc = LoginAttempt(&accepted);
-    if (accepted) {
-      rc = 1;
-      break;
-    }
-  }
+  bool accepted = false;
+  for (int attempt = 0; attempt < kLoginAttempts && !accepted; ++attempt) accepted = LoginAttempt();
   const int elapsed = static_cast<int>(DSMilliseconds() - start);
-  if (rc < 0) {
+  // Only an instrument that confirms the code is logged in: a refusal, or a
+  // bare prompt heard when the channel repeats the line end, is not.
+  if (!accepted) {
     Log(kLogFailure, "DPConnect couldn't log into the device (%d ms)", elapsed);
     return kProtocolLoginFailed;
   }
   Log(kLogFailure, "DPConnect successfully loged into the device (%d ms)", elapsed);
-  return rc;
+  return 1;
 }
 
 int32_t Orva_protocol::DPDisconnect(bool sendLogout) {

@@ -89,6 +89,7 @@ TEST_F(SessionTest, LoginWithTheAccessCode) {
       {"HMINI answers the code", LoginInstrument("HMINI 1.20", "7392", Prompted("7392")), "", 1, 1},
       {"code from the settings", LoginInstrument("HG9 2.10", "4815", Prompted("OK")), "4815", 1, 1},
       {"wrong code", LoginInstrument("HG9 2.10", "4815", Prompted("OK")), "", kProtocolLoginFailed, 3},
+      {"neither OK nor the code", LoginInstrument("HG9 2.10", "7392", "\r>"), "", kProtocolLoginFailed, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
