@@ -1,10 +1,13 @@
 // Feeds arbitrary host bytes to the virtual instrument: its firmware command
-// reader, the loader's frame reader and the flash model behind them.
+// reader, the loader's frame reader and the flash model behind them, and on
+// a comm device the SDI-12 sensor. The first byte picks the kind.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "instrument_profile.h"
+#include "instrument_types.h"
 #include "sim_instrument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,6 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.timeScale = 0;
   options.faults.refuseFrame = 3;
   options.faults.refuseCount = 2;
+  constexpr int kKinds[] = {kTypeHR, kTypeHG9, kTypeHMINI, kTypeHCD, kTypeHUMOXE};
+  if (size > 0) {
+    options.type = kKinds[data[0] % std::size(kKinds)];
+    ++data;
+    --size;
+  }
   SimInstrument instrument(options, *FindProfile(options.type));
   uint64_t now = 0;
   // A 0x00 byte stands for the host letting go of the port; everything else

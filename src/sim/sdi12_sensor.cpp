@@ -63,7 +63,8 @@ std::string SimSdi12Sensor::Answer(const std::string& command) {
     return Line(state_.xa.empty() ? "" : " " + state_.xa);
   }
 
-  // Writes: "X5<text>", "Xb<text>", "X#<text>".
+  // Writes: "X5<text>", "Xb<text>", "X#<text>". Anything else goes unanswered.
+  if (body.size() < 2) return "";
   const std::string what = body.substr(0, 2);
   const std::string text = body.substr(2);
   std::string* field = nullptr;

@@ -86,6 +86,7 @@ TEST_F(SimKindsTest, CommDevicePassesSdi12ToItsSensor) {
   EXPECT_EQ(Sdi("?X51 2 3!"), "0OK\r\n");
   EXPECT_EQ(Sdi("?Xb1 1.5!"), "0OK\r\n");
   EXPECT_EQ(Sdi("?X5!"), "0ERROR\r\n");
+  EXPECT_EQ(Sdi("?,!"), "") << "an unknown short command";
   EXPECT_EQ(Sdi("?A5!"), "") << "an address change names the sensor";
   EXPECT_EQ(Sdi("0A5!"), "5\r\n");
   EXPECT_EQ(Sdi("0I!"), "") << "address 0 is gone";
