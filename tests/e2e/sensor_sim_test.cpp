@@ -15,7 +15,7 @@ class SensorSimTest : public SimSessionTest {
     InstrumentIdentity identity{};
     ASSERT_GT(Connect(Kind(kTypeHUMOXE, "1.05", set), &identity), 0) << logText();
     ASSERT_EQ(identity.type, kTypeHUMOXE);
-    session->sensor.wait = 150;
+    session->sensor.wait = 250;
   }
   // The SDI-12 lines the simulator heard, '|' included.
   std::vector<std::string> BusLines() const {

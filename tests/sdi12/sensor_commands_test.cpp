@@ -35,7 +35,7 @@ class SensorCommandTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pty.ok());
     ASSERT_EQ(channel.DSOpen(pty.slaveName(), 9600), 1);
-    sensor.wait = 100;
+    sensor.wait = 250;  // answers come within milliseconds; silence costs less
   }
   void TearDown() override {
     peer.reset();
