@@ -1,6 +1,6 @@
 // Feeds arbitrary host bytes to the virtual instrument: its firmware command
 // reader, the loader's frame reader and the flash model behind them, and on
-// a comm device the SDI-12 sensor. The first byte picks the kind.
+// a comm device the SDI-12 sensor.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -15,9 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.timeScale = 0;
   options.faults.refuseFrame = 3;
   options.faults.refuseCount = 2;
+  // The first byte picks the kind and the mode the instrument starts in, so
+  // frames are reached without first finding "boot" and its guard word.
   constexpr int kKinds[] = {kTypeHR, kTypeHG9, kTypeHMINI, kTypeHCD, kTypeHUMOXE};
   if (size > 0) {
-    options.type = kKinds[data[0] % std::size(kKinds)];
+    options.faults.startInLoader = data[0] & 1;
+    options.type = kKinds[(data[0] >> 1) % std::size(kKinds)];
     ++data;
     --size;
   }
