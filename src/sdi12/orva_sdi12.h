@@ -39,9 +39,6 @@ class OrvaSDI12 {
   uint32_t wait = kDefaultWaitMs;
   uint32_t tries = kDefaultTries;
 
-  // The last raw answer.
-  const char* answer() const { return answer_; }
-
   // Sends one command (an address, a body and '!'), waking the comm device
   // with '|' on every other try and probing the bus when the sensor is
   // silent. `answer` (may be nullptr) receives at most *capacity - 1 bytes,
@@ -93,5 +90,5 @@ class OrvaSDI12 {
 
   OrvaLog* log_;
   Humo_Protocol& channel_;
-  char answer_[kAnswerSize] = {};
+  char answer_[kAnswerSize] = {};  // the last raw answer
 };
