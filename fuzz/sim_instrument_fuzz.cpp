@@ -1,11 +1,13 @@
 // Feeds arbitrary host bytes to the virtual instrument: its firmware command
-// reader, the loader's frame reader and the flash model behind them, and the
-// radio module in front of them.
+// reader, the loader's frame reader and the flash model behind them, the
+// radio module in front of them, and on a comm device the SDI-12 sensor.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "instrument_profile.h"
+#include "instrument_types.h"
 #include "sim_instrument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,18 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.timeScale = 0;
   options.faults.refuseFrame = 3;
   options.faults.refuseCount = 2;
-  // The first byte picks the mode the instrument starts in, so frames are
-  // reached without first finding "boot" and its guard word, and whether a
-  // radio module with an awake radio instrument sits on the port of an old
-  // Tl3 logger.
+  // The first byte picks the kind and the mode the instrument starts in, so
+  // frames are reached without first finding "boot" and its guard word,
+  // whether a radio module with an awake radio instrument sits on the port,
+  // and whether a Tl3 logger runs old firmware.
+  constexpr int kKinds[] = {kTypeHR, kTypeTL3, kTypeTL30, kTypeHG9, kTypeHMINI, kTypeHCD, kTypeHUMOXE};
   if (size > 0) {
     options.faults.startInLoader = data[0] & 1;
     if (data[0] & 2) {
-      options.type = 1;  // Tl3
-      options.oldFirmware = true;
       options.radio.module = true;
       options.radio.names = {"A"};
     }
+    options.type = kKinds[(data[0] >> 3) % std::size(kKinds)];
+    options.oldFirmware = options.type == kTypeTL3 && (data[0] & 4);
     ++data;
     --size;
   }

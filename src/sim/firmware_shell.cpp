@@ -84,6 +84,21 @@ std::string FirmwareShell::TranscriptText(const std::string& line) {
   return line;
 }
 
+std::string FirmwareShell::TranscriptAnswer(const std::string& line, const std::string& answer) const {
+  std::string rest;
+  if (FirstWord(line, &rest) != "login") return answer;
+  std::string shown = answer;
+  for (size_t at = shown.find(options_.accessCode); at != std::string::npos; at = shown.find(options_.accessCode, at)) {
+    shown.replace(at, options_.accessCode.size(), "****");
+  }
+  return shown;
+}
+
+bool FirmwareShell::TakenBeforeLogin(const std::string& verb, const std::string& option) {
+  if (verb == "login" || verb == "logout" || verb == "boot") return true;
+  return verb == "get" && (option == "-ver" || option == "-hver");
+}
+
 FirmwareShell::Setting* FirmwareShell::Find(const std::string& option) {
   for (Setting& setting : settings_) {
     if (setting.definition->option == option) return &setting;
@@ -95,22 +110,18 @@ FirmwareReply FirmwareShell::Execute(const std::string& line, uint64_t nowMs) {
   if (line.empty()) return FirmwareReply{"\r>"};
   std::string rest;
   const std::string verb = FirstWord(line, &rest);
-  if (verb == "get") {
-    std::string value;
-    const std::string option = FirstWord(rest, &value);
-    return Get(option, value, nowMs);
-  }
-  if (verb == "set") {
-    std::string value;
-    const std::string option = FirstWord(rest, &value);
-    return Set(option, value, nowMs);
-  }
+  std::string value;
+  const std::string option = FirstWord(rest, &value);
+  if (profile_.needsLogin && !loggedIn_ && !TakenBeforeLogin(verb, option)) return Error();
+  if (verb == "get") return Get(option, value, nowMs);
+  if (verb == "set") return Set(option, value, nowMs);
   if (verb == "boot") return Boot(rest);
   if (verb == "post") {
     if (!rest.empty() && rest != "-init") return Unsupported();
     return Reply(flash_.ImageComplete() ? "Code Good!" : "Code Corrupt!");
   }
   if (verb == "yes") {
+    if (options_.faults.dataFlashFail) return Reply("DataFlash FAIL");
     ++dataErases_;
     return Ok();
   }
@@ -128,7 +139,7 @@ FirmwareReply FirmwareShell::Get(const std::string& option, const std::string& r
   if (RadioOption(option) && options_.faults.noRadio && Find(option)) return Reply("No Radio");
   if (option == "-hver") return Reply(std::string(1, options_.faults.hardwareRevision));
   if (option == "-batt") return Reply(std::to_string(options_.faults.batteryPercent));
-  if (option == "-sec") return Reply(std::to_string(Clock(nowMs)));
+  if (option == "-sec") return profile_.secondsClock ? Reply(std::to_string(Clock(nowMs))) : Unsupported();
   Setting* setting = Find(option);
   if (!setting) return Unsupported();
   if (setting->definition->kind != SettingKind::TextList) {
@@ -152,6 +163,7 @@ FirmwareReply FirmwareShell::Set(const std::string& option, const std::string& r
     return reply;
   }
   if (option == "-sec") {
+    if (!profile_.secondsClock) return Unsupported();
     long seconds = 0;
     if (!ParseNumber(rest, &seconds) || seconds < 0) return Error();
     clockBase_ = static_cast<uint64_t>(seconds);
@@ -195,5 +207,5 @@ FirmwareReply FirmwareShell::Login(const std::string& code) {
   const std::string given = !code.empty() && code[0] == '*' ? code.substr(1) : code;
   if (given.empty() || given != options_.accessCode) return Error();
   loggedIn_ = true;
-  return Ok();
+  return profile_.loginAnswersCode ? Reply(options_.accessCode) : Ok();
 }

@@ -38,6 +38,9 @@ class FirmwareShell {
 
   // The line as the transcript keeps it: access code and guard word hidden.
   static std::string TranscriptText(const std::string& line);
+  // The answer to `line` as the transcript keeps it: a login's answer with
+  // the access code hidden.
+  std::string TranscriptAnswer(const std::string& line, const std::string& answer) const;
 
   struct Setting {
     const SettingDefinition* definition;
@@ -58,6 +61,8 @@ class FirmwareShell {
   // What a setting that was taken answers: "OK", or only the prompt on old firmware.
   FirmwareReply Taken() const;
   Setting* Find(const std::string& option);
+  // Whether `verb`/`option` is taken before a login.
+  static bool TakenBeforeLogin(const std::string& verb, const std::string& option);
 
   const InstrumentProfile& profile_;
   const SimOptions& options_;

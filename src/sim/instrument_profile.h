@@ -27,6 +27,15 @@ struct SettingDefinition {
 struct InstrumentProfile {
   int type;
   std::vector<SettingDefinition> settings;
+  // Only "get -ver", "get -hver", "login", "logout" and "boot" are taken
+  // before a login with the access code.
+  bool needsLogin = false;
+  // A login is confirmed with the code itself instead of "OK".
+  bool loginAnswersCode = false;
+  // The clock is a count of seconds ("set -sec"/"get -sec").
+  bool secondsClock = false;
+  // A comm device: an SDI-12 bus with one digital sensor hangs on the line.
+  bool sdi12Bus = false;
 };
 
 // The profile of a type, or nullptr for a kind the simulator does not know.
