@@ -266,3 +266,43 @@ TEST(ChannelConstructionTest, StartsClosedWithDefaultTries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConnectionTest, DestroyingAConnectedChannelPutsTheInstrumentBack) {
+  play(SerialInstrument("TL30 2.05"));
+  {
+    Humo_Protocol other(&log);
+    other.options.keepPortOpen = 1;
+    ConnectionParams p = params(kConnectionSerial, 4);
+    ASSERT_EQ(ConnectDevice(other, &p), 1);
+    EXPECT_EQ(peer->rate(), 38400);
+  }
+  EXPECT_EQ(peer->rate(), 9600);
+  // The port was closed although it was to be kept open: it can be taken again.
+  EXPECT_EQ(channel.DSOpen(pty.slaveName(), 9600), 1);
+}
+
+TEST_F(ConnectionTest, DebugEchoShowsTrafficButNoSecrets) {
+  openAs(kConnectionSerial, 1);
+  play([](const std::string& command) -> PeerReply {
+    return command == "get -passwd\r" ? Prompted("s3cret") : Prompted("HR 1.38");
+  });
+  channel.options.debugEchoMode = 3;
+  testing::internal::CaptureStderr();
+  DeviceCommand(channel, "get -ver\r", '>', 360, nullptr, nullptr, nullptr);
+  DeviceCommand(channel, "set -passwd hunter2\r", '>', 360, nullptr, nullptr, nullptr);
+  DeviceCommand(channel, "get -passwd\r", '>', 360, nullptr, nullptr, nullptr);
+  std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_NE(shown.find("get -ver\r\rHR 1.38\r>"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("set -passwd ****"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("hunter2"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
+
+  channel.options.debugEchoMode = 0;
+  testing::internal::CaptureStderr();
+  DeviceCommand(channel, "get -ver\r", '>', 360, nullptr, nullptr, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
