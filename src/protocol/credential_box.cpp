@@ -119,6 +119,7 @@ int32_t CredentialBox::Open(const std::string& stored, std::string* plain) {
   }
   if (!sodiumReady()) return kCredentialNoKey;
   const std::string text = stored.substr(prefix.size());
+  if (text.empty()) return kCredentialUnreadable;
   std::vector<unsigned char> box(text.size());
   size_t boxSize = 0;
   if (sodium_base642bin(box.data(), box.size(), text.data(), text.size(), nullptr, &boxSize, nullptr,

@@ -1,0 +1,40 @@
+// Feeds arbitrary host bytes to the virtual instrument: its firmware command
+// reader, the loader's frame reader and the flash model behind them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "instrument_profile.h"
+#include "sim_instrument.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SimOptions options;
+  options.timeScale = 0;
+  options.faults.refuseFrame = 3;
+  options.faults.refuseCount = 2;
+  // The first byte picks the mode the instrument starts in, so frames are
+  // reached without first finding "boot" and its guard word.
+  if (size > 0) {
+    options.faults.startInLoader = data[0] & 1;
+    ++data;
+    --size;
+  }
+  SimInstrument instrument(options, *FindProfile(options.type));
+  uint64_t now = 0;
+  // A 0x00 byte stands for the host letting go of the port; everything else
+  // goes to the instrument as it is.
+  std::string chunk;
+  for (size_t i = 0; i <= size; ++i) {
+    if (i == size || data[i] == 0x00) {
+      instrument.Receive(chunk, ++now);
+      chunk.clear();
+      instrument.TakeOutput();
+      instrument.HostClosed(++now);
+      instrument.Tick(++now);
+      instrument.HostOpened(now);
+    } else {
+      chunk.push_back(static_cast<char>(data[i]));
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,61 @@
+// The instrument firmware's text command interface: one command line in,
+// one answer out. Answers are "\r<text>\r>" (an empty value gives "\r\r>").
+// Unknown commands answer "ERROR", a "get"/"set" of something the kind does
+// not have answers "Unsupported", a bad value answers "ERROR".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "flash_model.h"
+#include "instrument_profile.h"
+#include "sim_options.h"
+
+struct FirmwareReply {
+  enum class Action { None, StartLoader, ChangeBaud };
+  std::string answer;
+  Action action = Action::None;
+  uint32_t baud = 0;  // for ChangeBaud
+};
+
+class FirmwareShell {
+ public:
+  FirmwareShell(const InstrumentProfile& profile, const SimOptions& options, const FlashModel& flash);
+
+  FirmwareReply Execute(const std::string& line, uint64_t nowMs);
+
+  // The information flash was erased: every setting returns to its factory value.
+  void ResetSettings();
+  // The firmware starts again: logged out.
+  void Restart() { loggedIn_ = false; }
+
+  // The line as the transcript keeps it: access code and guard word hidden.
+  static std::string TranscriptText(const std::string& line);
+
+  struct Setting {
+    const SettingDefinition* definition;
+    std::vector<std::string> values;
+  };
+  const std::vector<Setting>& settings() const { return settings_; }
+  bool loggedIn() const { return loggedIn_; }
+  uint32_t dataErases() const { return dataErases_; }
+  // The instrument clock: seconds since 2000-01-01.
+  uint64_t Clock(uint64_t nowMs) const { return clockBase_ + (nowMs - clockSetMs_) / 1000; }
+
+ private:
+  FirmwareReply Get(const std::string& option, const std::string& rest, uint64_t nowMs);
+  FirmwareReply Set(const std::string& option, const std::string& rest, uint64_t nowMs);
+  FirmwareReply Boot(const std::string& word);
+  FirmwareReply Login(const std::string& code);
+  Setting* Find(const std::string& option);
+
+  const InstrumentProfile& profile_;
+  const SimOptions& options_;
+  const FlashModel& flash_;
+  std::vector<Setting> settings_;
+  bool loggedIn_ = false;
+  uint32_t dataErases_ = 0;
+  uint64_t clockBase_ = 0;
+  uint64_t clockSetMs_ = 0;
+};

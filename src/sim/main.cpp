@@ -1,0 +1,121 @@
+// orva-sim: a virtual instrument on a pseudo-terminal. Prints the port's
+// device path, then answers as the chosen instrument until SIGINT, SIGTERM
+// or SIGHUP; SIGUSR1 switches the instrument off and on.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <strings.h>
+
+#include "instrument_types.h"
+#include "orva_sim.h"
+
+namespace {
+
+// The type whose code is `code` (any letter case), or -1.
+int TypeOfCode(const std::string& code) {
+  for (int type = 1; type < kInstrumentTypeCount; ++type) {
+    if (strcasecmp(code.c_str(), InstrumentTypeCode(type)) == 0) return type;
+  }
+  return -1;
+}
+
+// "K:N" into two positive numbers.
+bool ParseRefusal(const std::string& text, uint32_t* frame, uint32_t* count) {
+  unsigned long k = 0;
+  unsigned long n = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%lu:%lu%c", &k, &n, &tail) != 2 || k == 0 || n == 0 || k > UINT32_MAX ||
+      n > UINT32_MAX) {
+    return false;
+  }
+  *frame = static_cast<uint32_t>(k);
+  *count = static_cast<uint32_t>(n);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SimOptions options;
+  SimFaults& faults = options.faults;
+  std::string typeCode = "HR";
+  std::string refusal;
+  std::string hardwareRevision = "A";
+
+  CLI::App app{"orva-sim: a virtual Orvalis instrument on a pseudo-terminal"};
+  app.add_option("--type", typeCode, "instrument type code")->capture_default_str();
+  app.add_option("--version", options.version, "firmware version M.ab of the initial image")->capture_default_str();
+  app.add_option("--link", options.linkPath, "also make a symbolic link to the port at PATH");
+  app.add_option("--state", options.statePath, "write the state as JSON to FILE on every change and at exit");
+  app.add_flag("--pace", options.pace, "transfer at the line speed, 10 bits a byte");
+  app.add_option("--loader-baud", options.loaderBaud, "the loader's line speed (default: the type's)");
+  app.add_option("--guard-word", options.guardWord, "the word \"boot\" must be given")->capture_default_str();
+  app.add_option("--access-code", options.accessCode, "the code \"login\" must be given")->capture_default_str();
+  app.add_flag("--no-loader", faults.noLoader, "no loader: \"boot\" answers \"OrvaBSL MISSING\"");
+  app.add_flag("--in-loader", faults.startInLoader, "start with the loader attached (an interrupted update)");
+  app.add_flag("--silent", faults.silent, "hear nothing, answer nothing");
+  app.add_flag("--echo", faults.echo, "repeat every command line before answering");
+  app.add_option("--hver", hardwareRevision, "hardware revision letter")->capture_default_str();
+  app.add_option("--battery", faults.batteryPercent, "battery level in percent")->capture_default_str();
+  app.add_option("--drop-answer", faults.dropAnswerFrame, "carry out loader frame K but send no answer");
+  app.add_option("--refuse", refusal, "refuse loader frame K, and its re-sends, N times in all (K:N)");
+  app.add_option("--cut-after", faults.cutAfterFrames, "cut the cable after loader frame K");
+  app.add_option("--hangup-after", faults.hangUpAfterFrames, "close the line after loader frame K");
+  app.add_option("--garbage", faults.garbageBytes, "send N noise bytes before every answer");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Help is a success; every mistake in the arguments ends with status 2.
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+
+  options.type = TypeOfCode(typeCode);
+  if (options.type < 0) {
+    std::fprintf(stderr, "orva-sim: unknown instrument type \"%s\"\n", typeCode.c_str());
+    return 2;
+  }
+  if (hardwareRevision.size() != 1) {
+    std::fprintf(stderr, "orva-sim: --hver takes one letter\n");
+    return 2;
+  }
+  faults.hardwareRevision = hardwareRevision[0];
+  if (!refusal.empty() && !ParseRefusal(refusal, &faults.refuseFrame, &faults.refuseCount)) {
+    std::fprintf(stderr, "orva-sim: --refuse takes K:N, two numbers from 1 up\n");
+    return 2;
+  }
+  const std::string problem = CheckSimOptions(options);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "orva-sim: %s\n", problem.c_str());
+    return 2;
+  }
+
+  // The signals are taken by sigwait below; every thread inherits the mask.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) sigaddset(&signals, s);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  OrvaSim sim(options);
+  const int32_t started = sim.Start();
+  if (started < 0) {
+    std::fprintf(stderr, "orva-sim: cannot start: %s\n", std::strerror(-started));
+    return 1;
+  }
+  std::printf("%s\n", sim.SlavePath().c_str());
+  std::fflush(stdout);
+
+  while (true) {
+    int received = 0;
+    if (sigwait(&signals, &received) != 0) continue;
+    if (received == SIGUSR1) {
+      sim.PowerCycle();
+      continue;
+    }
+    break;
+  }
+  sim.Stop();
+  return 0;
+}

@@ -1,0 +1,93 @@
+// The virtual instrument on a pseudo-terminal, running on a thread of its
+// own. Tests start it in-process; the orva-sim program wraps it.
+//
+//   OrvaSim sim(options);
+//   if (sim.Start() < 0) ...;          // sim.SlavePath() is the port to open
+//   sim.WaitFor([](const SimSnapshot& s) { return s.mode == "firmware"; }, 2000);
+//   sim.Stop();
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sim_instrument.h"
+#include "sim_options.h"
+#include "sim_port.h"
+#include "sim_state.h"
+
+// Checks options before a start: an empty text when they are usable,
+// otherwise what is wrong with them.
+std::string CheckSimOptions(const SimOptions& options);
+
+class OrvaSim {
+ public:
+  explicit OrvaSim(SimOptions options);
+  ~OrvaSim();
+  OrvaSim(const OrvaSim&) = delete;
+  OrvaSim& operator=(const OrvaSim&) = delete;
+
+  // Opens the port (and the link), writes the first state and starts the
+  // thread. Returns 1, -EINVAL for unusable options (see CheckSimOptions),
+  // -EEXIST when the link path is taken by something that is not a link,
+  // or another negated errno (also when the state file cannot be written).
+  int32_t Start();
+  // Ends the thread, writes the state a last time, closes the port and
+  // removes the link. Safe to call twice.
+  void Stop();
+
+  // The slave: an absolute path (/dev/pts/3) and the name under /dev (pts/3).
+  const std::string& SlavePath() const { return slavePath_; }
+  std::string SlaveName() const;
+
+  SimSnapshot Snapshot() const;
+  std::string StateJson() const;
+  // Waits until `until` holds for the state (checked at every change) or
+  // `timeoutMs` passes; returns whether it held.
+  bool WaitFor(const std::function<bool(const SimSnapshot&)>& until, uint32_t timeoutMs) const;
+  // Switches the instrument off and on.
+  void PowerCycle();
+
+ private:
+  void Run();
+  uint64_t NowMs() const;
+  void Wake();
+  void ProcessInput();
+  void Transmit();
+  void HangUp();
+  // Tells waiters about a change and rewrites the state file.
+  void Publish();
+  bool WriteStateFile(const std::string& json);
+  void RemoveLink();
+
+  SimOptions options_;
+  std::chrono::steady_clock::time_point start_;
+  SimPort port_;
+  std::string slavePath_;
+  bool linkMade_ = false;
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> powerCycle_{false};
+
+  mutable std::mutex mu_;
+  mutable std::condition_variable changed_;
+  std::unique_ptr<SimInstrument> instrument_;  // guarded by mu_
+
+  // Used by the thread only.
+  bool hungUp_ = true;
+  // After the frame the hang-up fault names, the line closes once the host
+  // sends anything more or a grace period ends, so its answer gets through.
+  bool hangUpPending_ = false;
+  std::chrono::steady_clock::time_point hangUpAt_;
+  bool stateDirty_ = false;
+  std::chrono::steady_clock::time_point lastStateWrite_;
+  std::chrono::steady_clock::time_point inCursor_;
+  std::chrono::steady_clock::time_point outCursor_;
+};

@@ -1,0 +1,286 @@
+#include "sim_instrument.h"
+
+#include "instrument_types.h"
+
+namespace {
+
+constexpr size_t kMaxFirmwareLine = 256;
+// A frame is at most the letter, 512 payload characters, '.' and 4 digits.
+constexpr size_t kMaxFrameLine = 1 + BslLoader::kMaxPayload + 1 + 4;
+constexpr size_t kTranscriptText = 80;
+constexpr char kNoise = '\xFF';
+
+bool Printable(char c) { return c >= 0x20 && c < 0x7F; }
+
+std::string Cut(const std::string& text) { return text.size() > kTranscriptText ? text.substr(0, kTranscriptText) : text; }
+
+}  // namespace
+
+const char* SimModeName(SimMode mode) {
+  switch (mode) {
+    case SimMode::Firmware: return "firmware";
+    case SimMode::LoaderWaiting: return "loader-waiting";
+    case SimMode::LoaderAttached: return "loader-attached";
+    case SimMode::Restarting: return "restarting";
+    case SimMode::Unplugged: return "unplugged";
+  }
+  return "unknown";
+}
+
+SimInstrument::SimInstrument(const SimOptions& options, const InstrumentProfile& profile)
+    : options_(options),
+      profile_(profile),
+      loaderBaud_(options.loaderBaud ? options.loaderBaud : InstrumentTypeRow(profile.type).loaderBaudRate),
+      restartDelayMs_(static_cast<uint32_t>(InstrumentTypeRow(profile.type).restartDelayMs * options.timeScale)),
+      flash_(InstrumentTypeRow(profile.type)),
+      loader_(flash_),
+      shell_(profile_, options_, flash_) {
+  const InstrumentTypeInfo& row = InstrumentTypeRow(profile.type);
+  flash_.Program(MakeSyntheticImage(row.mainFlashStart, std::string(row.code) + " " + options_.version));
+  if (options_.faults.startInLoader) {
+    mode_ = SimMode::LoaderAttached;
+    baud_ = loaderBaud_;
+  }
+  baudHistory_.push_back({0, hostBaud_, baud_});
+}
+
+void SimInstrument::Emit(const std::string& bytes, bool answer) {
+  if (options_.faults.silent || cableCut_ || bytes.empty()) return;
+  std::string sent = answer ? std::string(options_.faults.garbageBytes, kNoise) + bytes : bytes;
+  if (!output_.empty() && output_.back().baud == baud_) {
+    output_.back().bytes += sent;
+  } else {
+    output_.push_back({sent, baud_});
+  }
+}
+
+std::vector<Emission> SimInstrument::TakeOutput() {
+  std::vector<Emission> out;
+  out.swap(output_);
+  return out;
+}
+
+bool SimInstrument::TakeHangUp() {
+  const bool hangUp = hangUp_;
+  hangUp_ = false;
+  return hangUp;
+}
+
+void SimInstrument::Record(uint64_t nowMs, const std::string& line, size_t length, const std::string& answer) {
+  transcript_.push_back({nowMs, SimModeName(mode_), Cut(line), length, Cut(answer)});
+  if (transcript_.size() > kMaxTranscript) {
+    transcript_.pop_front();
+    ++transcriptDropped_;
+  }
+}
+
+void SimInstrument::SetBaud(uint32_t baud, uint64_t nowMs) {
+  if (baud == baud_) return;
+  baud_ = baud;
+  baudHistory_.push_back({nowMs, hostBaud_, baud_});
+}
+
+void SimInstrument::NoteHostBaud(uint32_t baud, uint64_t nowMs) {
+  if (baud == hostBaud_) return;
+  hostBaud_ = baud;
+  baudHistory_.push_back({nowMs, hostBaud_, baud_});
+}
+
+void SimInstrument::Receive(const std::string& bytes, uint64_t nowMs) {
+  for (char c : bytes) {
+    if (options_.faults.silent || cableCut_) {
+      ++ignoredBytes_;
+      continue;
+    }
+    switch (mode_) {
+      case SimMode::Firmware: FirmwareByte(c, nowMs); break;
+      case SimMode::LoaderWaiting: WaitingByte(c, nowMs); break;
+      case SimMode::LoaderAttached: AttachedByte(c, nowMs); break;
+      case SimMode::Restarting:
+      case SimMode::Unplugged: ++ignoredBytes_; break;
+    }
+  }
+}
+
+void SimInstrument::FirmwareByte(char c, uint64_t nowMs) {
+  if (c == '\r') {
+    FirmwareLine(nowMs);
+  } else if (c == '\n') {
+    // Line feeds end nothing: "login" arrives as "...\n\r".
+  } else if (!Printable(c)) {
+    ++ignoredBytes_;
+  } else if (line_.size() < kMaxFirmwareLine) {
+    line_.push_back(c);
+  } else {
+    lineOverflow_ = true;
+  }
+}
+
+void SimInstrument::FirmwareLine(uint64_t nowMs) {
+  const std::string line = line_;
+  const bool overflow = lineOverflow_;
+  line_.clear();
+  lineOverflow_ = false;
+  if (options_.faults.echo) Emit(line + "\r", false);
+  const FirmwareReply reply = overflow ? FirmwareReply{"\rERROR\r>"} : shell_.Execute(line, nowMs);
+  Record(nowMs, FirmwareShell::TranscriptText(line), line.size(), reply.answer);
+  Emit(reply.answer, true);
+  switch (reply.action) {
+    case FirmwareReply::Action::None:
+      break;
+    case FirmwareReply::Action::ChangeBaud:
+      SetBaud(reply.baud, nowMs);
+      break;
+    case FirmwareReply::Action::StartLoader:
+      // The loader takes over at its own rate and announces itself.
+      mode_ = SimMode::LoaderWaiting;
+      SetBaud(loaderBaud_, nowMs);
+      Emit("$$", false);
+      break;
+  }
+}
+
+void SimInstrument::WaitingByte(char c, uint64_t nowMs) {
+  if (c == '\r') {
+    Record(nowMs, "", 0, "$");
+    Emit("$", true);
+  } else if (c == 'P') {
+    Record(nowMs, "P", 1, "#");
+    Emit("#", true);
+    mode_ = SimMode::LoaderAttached;
+  } else if (!Printable(c) && c != '\n') {
+    ++ignoredBytes_;
+  }
+}
+
+void SimInstrument::AttachedByte(char c, uint64_t nowMs) {
+  if (c == '\r') {
+    if (line_.empty() && !lineOverflow_) {
+      // A bare carriage return is no frame: the attached loader says it is busy.
+      Record(nowMs, "", 0, "?\r");
+      Emit("?\r", true);
+    } else {
+      LoaderFrame(nowMs);
+    }
+  } else if (c == '\n') {
+  } else if (!Printable(c)) {
+    ++ignoredBytes_;
+  } else if (line_.size() < kMaxFrameLine) {
+    line_.push_back(c);
+  } else {
+    lineOverflow_ = true;
+  }
+}
+
+void SimInstrument::LoaderFrame(uint64_t nowMs) {
+  const std::string line = line_;
+  const bool overflow = lineOverflow_;
+  line_.clear();
+  lineOverflow_ = false;
+  const uint32_t number = ++framesReceived_;
+  const SimFaults& faults = options_.faults;
+
+  FrameOutcome outcome;
+  if (faults.refuseFrame != 0 && number == faults.refuseFrame) {
+    refusedFrame_ = line;
+    refusalsLeft_ = faults.refuseCount;
+  }
+  if (refusalsLeft_ > 0 && line == refusedFrame_) {
+    --refusalsLeft_;
+    outcome.answer = "-\r";
+  } else if (overflow) {
+    outcome.answer = "?\r";
+  } else {
+    outcome = loader_.HandleFrame(line);
+    if (outcome.infoErased) shell_.ResetSettings();
+    if (outcome.vectorsSet) restartPending_ = true;
+    if (outcome.reservedViolation) violations_.push_back({nowMs, line[0] == 'X' ? "erase" : "write", outcome.address});
+  }
+
+  const bool dropped = number == faults.dropAnswerFrame;
+  // A host may send "boot" or "login" to a loader it takes for the firmware.
+  Record(nowMs, FirmwareShell::TranscriptText(line), line.size(), dropped ? "" : outcome.answer);
+  if (!dropped) Emit(outcome.answer, true);
+  if (number == faults.cutAfterFrames) cableCut_ = true;
+  if (number == faults.hangUpAfterFrames) hangUp_ = true;
+}
+
+void SimInstrument::HostOpened(uint64_t) {
+  hostHolding_ = true;
+  ++hostOpens_;
+}
+
+void SimInstrument::HostClosed(uint64_t nowMs) {
+  hostHolding_ = false;
+  ++hostCloses_;
+  if (mode_ == SimMode::LoaderAttached && restartPending_) BeginRestart(nowMs);
+}
+
+void SimInstrument::PowerCycle(uint64_t nowMs) {
+  if (mode_ == SimMode::Unplugged) return;
+  cableCut_ = false;
+  BeginRestart(nowMs);
+}
+
+void SimInstrument::BeginRestart(uint64_t nowMs) {
+  mode_ = SimMode::Restarting;
+  restartPending_ = false;
+  restartAtMs_ = nowMs + restartDelayMs_;
+  line_.clear();
+  lineOverflow_ = false;
+  Tick(nowMs);
+}
+
+void SimInstrument::Tick(uint64_t nowMs) {
+  if (mode_ == SimMode::Restarting && nowMs >= restartAtMs_) FinishRestart(nowMs);
+}
+
+void SimInstrument::FinishRestart(uint64_t nowMs) {
+  ++restarts_;
+  cableCut_ = false;
+  shell_.Restart();
+  // The loader hands over to the firmware only when flash holds a complete
+  // image; otherwise it keeps control and waits for a host.
+  if (flash_.ImageComplete()) {
+    mode_ = SimMode::Firmware;
+    SetBaud(kFirmwareBaud, nowMs);
+  } else {
+    mode_ = SimMode::LoaderWaiting;
+    SetBaud(loaderBaud_, nowMs);
+  }
+}
+
+SimSnapshot SimInstrument::Snapshot(uint64_t nowMs) const {
+  SimSnapshot s;
+  s.type = InstrumentTypeRow(profile_.type).code;
+  s.mode = SimModeName(mode_);
+  s.versionText = flash_.MarkerVersion();
+  s.imageComplete = flash_.ImageComplete();
+  s.cableCut = cableCut_;
+  s.hostHolding = hostHolding_;
+  s.hostOpens = hostOpens_;
+  s.hostCloses = hostCloses_;
+  s.instrumentBaud = baud_;
+  s.hostBaud = hostBaud_;
+  s.baudHistory = baudHistory_;
+  s.memory = flash_.Memory();
+  s.vectors = flash_.Vectors();
+  for (const FirmwareShell::Setting& setting : shell_.settings()) {
+    s.settings.push_back({setting.definition->key, setting.definition->kind == SettingKind::TextList, setting.values});
+  }
+  s.loggedIn = shell_.loggedIn();
+  s.clock = shell_.Clock(nowMs);
+  s.infoErases = flash_.infoErases();
+  s.mainErases = flash_.mainErases();
+  s.writeFrames = loader_.writeFrames();
+  s.bytesWritten = flash_.bytesWritten();
+  s.unerasedWrites = flash_.unerasedWrites();
+  s.violations = violations_;
+  s.framesReceived = framesReceived_;
+  s.restarts = restarts_;
+  s.dataErases = shell_.dataErases();
+  s.ignoredBytes = ignoredBytes_;
+  s.transcript.assign(transcript_.begin(), transcript_.end());
+  s.transcriptDropped = transcriptDropped_;
+  return s;
+}

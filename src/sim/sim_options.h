@@ -1,0 +1,38 @@
+// Options of one virtual instrument: its kind, firmware version, the line it
+// sits on and the faults it shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Faults and variations of the instrument; every one can be combined with the
+// others. Loader frames are counted from 1, in order of arrival, over the
+// simulator's whole life: every non-empty line the attached loader receives
+// is a frame, re-sends included.
+struct SimFaults {
+  bool noLoader = false;        // "boot" answers "OrvaBSL MISSING"
+  bool startInLoader = false;   // starts with its loader attached (an interrupted update)
+  bool silent = false;          // hears nothing, answers nothing
+  bool echo = false;            // the firmware repeats every command line before answering
+  char hardwareRevision = 'A';  // the answer of "get -hver"
+  int batteryPercent = 85;      // the answer of "get -batt"
+  uint32_t dropAnswerFrame = 0; // frame K is carried out but not answered (0: off)
+  uint32_t refuseFrame = 0;     // frame K, and each identical re-send of it, is refused...
+  uint32_t refuseCount = 0;     // ...this many times in all
+  uint32_t cutAfterFrames = 0;  // after frame K the cable is cut: nothing in or out until a restart
+  uint32_t hangUpAfterFrames = 0;  // after frame K the simulator closes its side of the line
+  uint32_t garbageBytes = 0;    // noise bytes sent before every answer
+};
+
+struct SimOptions {
+  int type = 14;                // instrument type (the type table's index); HR
+  std::string version = "1.37"; // firmware version M.ab of the initial image
+  std::string linkPath;         // symbolic link to the port, made when not empty
+  std::string statePath;        // JSON state file, rewritten on every change when not empty
+  bool pace = false;            // transfer at the line speed, 10 bits a byte
+  double timeScale = 1.0;       // factor on the restart delay (tests shorten it)
+  uint32_t loaderBaud = 0;      // the loader's line speed; 0: the type's
+  std::string guardWord = "OBSL";   // what "boot" must be given
+  std::string accessCode = "7392";  // what "login" must be given
+  SimFaults faults;
+};
