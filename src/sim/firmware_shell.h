@@ -1,7 +1,8 @@
 // The instrument firmware's text command interface: one command line in,
 // one answer out. Answers are "\r<text>\r>" (an empty value gives "\r\r>").
 // Unknown commands answer "ERROR", a "get"/"set" of something the kind does
-// not have answers "Unsupported", a bad value answers "ERROR".
+// not have answers "Unsupported", a bad value answers "ERROR". Old logger
+// firmware confirms a setting with the prompt alone ("\r>").
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,14 @@ class FirmwareShell {
   // The firmware starts again: logged out.
   void Restart() { loggedIn_ = false; }
 
-  // The line as the transcript keeps it: access code and guard word hidden.
+  // The line as the transcript keeps it: access code, guard word and the
+  // values of secret settings hidden.
   static std::string TranscriptText(const std::string& line);
+  // The answer to `line` as the transcript keeps it: hidden when it carries
+  // a secret setting.
+  static std::string TranscriptAnswer(const std::string& line, const std::string& answer);
+  // Whether a setting's value is a secret (APN password, auth key).
+  static bool SecretOption(const std::string& option);
 
   struct Setting {
     const SettingDefinition* definition;
@@ -48,6 +55,15 @@ class FirmwareShell {
   FirmwareReply Set(const std::string& option, const std::string& rest, uint64_t nowMs);
   FirmwareReply Boot(const std::string& word);
   FirmwareReply Login(const std::string& code);
+  FirmwareReply EraseData();
+  FirmwareReply Show();
+  FirmwareReply SetClock(const std::string& option, const std::string& value, uint64_t nowMs);
+  std::string DateTimeText(uint64_t nowMs) const;
+  // A setting taken: "OK", or the prompt alone from old firmware.
+  FirmwareReply Confirm() const;
+  // The version of the running firmware as M*100 + a*10 + b.
+  int FirmwareVersion() const;
+  // The setting of `option` that the running firmware has, or nullptr.
   Setting* Find(const std::string& option);
 
   const InstrumentProfile& profile_;

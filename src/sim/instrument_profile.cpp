@@ -19,7 +19,8 @@ const InstrumentProfile& HandReadProfile() {
           {"-adc30", "adc30", SettingKind::Text, 128, false, 1, {"0 0 0"}, {"2047 1024 9"}},
           {"-cal", "cal", SettingKind::TextList, 128, false, 20, {},
            {"0 0.9812 0.0021", "1 1.0034 -0.0102", "2 0.9977 0.0005"}},
-      }};
+      },
+      ClockForm::Seconds};
   return profile;
 }
 
@@ -27,5 +28,5 @@ const InstrumentProfile& HandReadProfile() {
 
 const InstrumentProfile* FindProfile(int type) {
   if (type == kTypeHR) return &HandReadProfile();
-  return nullptr;
+  return FindLoggerProfile(type);
 }

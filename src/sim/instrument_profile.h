@@ -22,12 +22,28 @@ struct SettingDefinition {
   size_t listSize;     // entries of a TextList
   std::vector<std::string> factory;  // held after the information flash is erased
   std::vector<std::string> initial;  // held when the simulator starts (a used instrument)
+  int sinceVersion = 0;              // the first firmware version (M*100 + a*10 + b) that has it
+  bool allowEmpty = false;           // "set -x " with no value clears it
+};
+
+// How the firmware keeps its clock.
+enum class ClockForm {
+  None,      // no clock commands
+  Seconds,   // "get -sec" / "set -sec <seconds since 2000>"
+  DateTime,  // "get -t" (old firmware "time") / "set -t h:m:s" and "set -d y-m-d"
 };
 
 struct InstrumentProfile {
   int type;
   std::vector<SettingDefinition> settings;
+  ClockForm clock = ClockForm::None;
+  // Old logger firmware: no "get" commands (it is identified and read through
+  // "show", "hertz" and "time"), settings are confirmed by the prompt alone,
+  // and the data erase is confirmed with a line ending in '!'.
+  bool oldFirmware = false;
 };
 
 // The profile of a type, or nullptr for a kind the simulator does not know.
 const InstrumentProfile* FindProfile(int type);
+// The profile of a data logger type (logger_profiles.cpp), or nullptr.
+const InstrumentProfile* FindLoggerProfile(int type);

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
   app.add_option("--cut-after", faults.cutAfterFrames, "cut the cable after loader frame K");
   app.add_option("--hangup-after", faults.hangUpAfterFrames, "close the line after loader frame K");
   app.add_option("--garbage", faults.garbageBytes, "send N noise bytes before every answer");
+  app.add_flag("--dataflash-fail", faults.dataFlashFail, "broken data memory: \"yes\" answers \"DataFlash FAIL\"");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -40,7 +40,7 @@ bool VersionWellFormed(const std::string& v) {
 }  // namespace
 
 std::string CheckSimOptions(const SimOptions& options) {
-  if (!FindProfile(options.type)) return "this instrument type is not simulated (known: HR)";
+  if (!FindProfile(options.type)) return "this instrument type is not simulated (known: HR, TL30, NX7, QLG, RB, TL3B, TL3)";
   if (!VersionWellFormed(options.version)) return "the version must read M.ab, for example 1.37";
   if (options.timeScale < 0) return "the time scale must not be negative";
   if (options.guardWord.empty()) return "the boot guard word must not be empty";

@@ -123,7 +123,7 @@ void SimInstrument::FirmwareLine(uint64_t nowMs) {
   lineOverflow_ = false;
   if (options_.faults.echo) Emit(line + "\r", false);
   const FirmwareReply reply = overflow ? FirmwareReply{"\rERROR\r>"} : shell_.Execute(line, nowMs);
-  Record(nowMs, FirmwareShell::TranscriptText(line), line.size(), reply.answer);
+  Record(nowMs, FirmwareShell::TranscriptText(line), line.size(), FirmwareShell::TranscriptAnswer(line, reply.answer));
   Emit(reply.answer, true);
   switch (reply.action) {
     case FirmwareReply::Action::None:
@@ -266,7 +266,9 @@ SimSnapshot SimInstrument::Snapshot(uint64_t nowMs) const {
   s.memory = flash_.Memory();
   s.vectors = flash_.Vectors();
   for (const FirmwareShell::Setting& setting : shell_.settings()) {
-    s.settings.push_back({setting.definition->key, setting.definition->kind == SettingKind::TextList, setting.values});
+    std::vector<std::string> values = setting.values;
+    if (FirmwareShell::SecretOption(setting.definition->option)) values.assign(values.size(), "****");
+    s.settings.push_back({setting.definition->key, setting.definition->kind == SettingKind::TextList, values});
   }
   s.loggedIn = shell_.loggedIn();
   s.clock = shell_.Clock(nowMs);

@@ -22,6 +22,7 @@ struct SimFaults {
   uint32_t cutAfterFrames = 0;  // after frame K the cable is cut: nothing in or out until a restart
   uint32_t hangUpAfterFrames = 0;  // after frame K the simulator closes its side of the line
   uint32_t garbageBytes = 0;    // noise bytes sent before every answer
+  bool dataFlashFail = false;   // the data memory is broken: "yes" answers "DataFlash FAIL"
 };
 
 struct SimOptions {

@@ -149,7 +149,7 @@ TEST_F(SimLineTest, StartRefusesBadOptionsAndAForeignLinkPath) {
     void (*set)(SimOptions&);
   };
   const Case cases[] = {
-      {"type not simulated", [](SimOptions& o) { o.type = 3; }},
+      {"type not simulated", [](SimOptions& o) { o.type = 5; }},  // HubBase
       {"version", [](SimOptions& o) { o.version = "1.3.7"; }},
       {"battery", [](SimOptions& o) { o.faults.batteryPercent = 101; }},
       {"refusal without count", [](SimOptions& o) { o.faults.refuseFrame = 4; }},
