@@ -2,10 +2,19 @@
 // reader, the loader's frame reader and the flash model behind them.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "instrument_profile.h"
+#include "instrument_types.h"
 #include "sim_instrument.h"
+
+namespace {
+
+// The kinds the simulator plays.
+constexpr int kSimulatedTypes[] = {kTypeHR, kTypeTL30, kTypeNX7, kTypeQLG, kTypeRB, kTypeTL3B, kTypeTL3};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SimOptions options;
@@ -13,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.faults.refuseFrame = 3;
   options.faults.refuseCount = 2;
   // The first byte picks the mode the instrument starts in, so frames are
-  // reached without first finding "boot" and its guard word.
+  // reached without first finding "boot" and its guard word, and the kind.
   if (size > 0) {
     options.faults.startInLoader = data[0] & 1;
+    options.type = kSimulatedTypes[(data[0] >> 1) % std::size(kSimulatedTypes)];
     ++data;
     --size;
   }
