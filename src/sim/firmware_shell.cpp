@@ -15,6 +15,9 @@ FirmwareReply Unsupported() { return Reply("Unsupported"); }
 // Seconds from 1970 to 2000.
 constexpr uint64_t kEpoch2000 = 946684800;
 
+// The options a logger reads and sets its radio with.
+bool RadioOption(const std::string& option) { return option == "-rch" || option == "-rsch" || option == "-rver"; }
+
 // The instrument's own numbering of line speeds for "set -baud".
 constexpr uint32_t kBaudByCode[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800};
 
@@ -53,6 +56,29 @@ FirmwareShell::FirmwareShell(const InstrumentProfile& profile, const SimOptions&
     settings_.push_back(setting);
   }
   clockBase_ = static_cast<uint64_t>(std::time(nullptr)) - kEpoch2000;
+  // The trait is kept inverted: 255 says nothing is fitted, 254 a radio, 246
+  // a radio and a cellular modem.
+  // (Searched among all settings: the flash may not hold the firmware yet.)
+  for (Setting& setting : settings_) {
+    if (setting.definition->option != "-trait" || !(options_.faults.noRadio || options_.faults.cellular)) continue;
+    const int fitted = (options_.faults.noRadio ? 0 : 1) | (options_.faults.cellular ? 8 : 0);
+    setting.values[0] = std::to_string(255 - fitted);
+  }
+}
+
+FirmwareReply FirmwareShell::Taken() const { return options_.oldFirmware ? FirmwareReply{"\r>"} : Ok(); }
+
+FirmwareReply FirmwareShell::Show() {
+  if (!options_.oldFirmware) return Error();
+  auto value = [this](const std::string& option) {
+    Setting* setting = Find(option);
+    return setting ? setting->values[0] : std::string();
+  };
+  const std::string marker = flash_.MarkerVersion();
+  const size_t blank = marker.find(' ');
+  const std::string version = blank == std::string::npos ? marker : marker.substr(blank + 1);
+  return Reply("ID: " + value("-i") + " Version: " + version + " Radio: " + value("-r") + " Wake: " + value("-w") +
+               " Resets: " + std::to_string(resets_));
 }
 
 void FirmwareShell::ResetSettings() {
@@ -108,25 +134,11 @@ FirmwareShell::Setting* FirmwareShell::Find(const std::string& option) {
   return nullptr;
 }
 
-FirmwareReply FirmwareShell::Confirm() const { return profile_.oldFirmware ? FirmwareReply{"\r>"} : Ok(); }
-
 FirmwareReply FirmwareShell::EraseData() {
   if (options_.faults.dataFlashFail) return Reply("DataFlash FAIL");
   ++dataErases_;
   // Old firmware ends its confirmation with '!'.
-  return profile_.oldFirmware ? FirmwareReply{"\rData erased OK!\r>"} : Ok();
-}
-
-FirmwareReply FirmwareShell::Show() {
-  auto value = [this](const char* option) {
-    const Setting* setting = Find(option);
-    return setting ? setting->values[0] : std::string();
-  };
-  const std::string marker = flash_.MarkerVersion();
-  const size_t blank = marker.find(' ');
-  const std::string version = blank == std::string::npos ? marker : marker.substr(blank + 1);
-  return Reply("ID: " + value("-i") + " Version: " + version + " Radio: " + value("-r") + " Wake: " + value("-w") +
-               " Resets: 0");
+  return options_.oldFirmware ? FirmwareReply{"\rData erased OK!\r>"} : Ok();
 }
 
 std::string FirmwareShell::DateTimeText(uint64_t nowMs) const {
@@ -172,7 +184,7 @@ FirmwareReply FirmwareShell::SetClock(const std::string& option, const std::stri
   }
   clockBase_ = clock;
   clockSetMs_ = nowMs;
-  return Confirm();
+  return Taken();
 }
 
 FirmwareReply FirmwareShell::Execute(const std::string& line, uint64_t nowMs) {
@@ -195,15 +207,15 @@ FirmwareReply FirmwareShell::Execute(const std::string& line, uint64_t nowMs) {
     return Reply(flash_.ImageComplete() ? "Code Good!" : "Code Corrupt!");
   }
   if (verb == "yes") return EraseData();
-  if (profile_.oldFirmware) {
-    if (verb == "show") return Show();
+  if (options_.oldFirmware) {
     if (verb == "time" && profile_.clock == ClockForm::DateTime) return Reply(DateTimeText(nowMs));
     if (verb == "hertz") {
-      const Setting* padc = Find("-p");
+      const Setting* padc = Find("-padc");
       if (padc) return Reply(padc->values[0]);
     }
   }
   if (verb == "login") return Login(rest);
+  if (verb == "show") return Show();
   if (verb == "logout") {
     loggedIn_ = false;
     return Ok();
@@ -212,9 +224,8 @@ FirmwareReply FirmwareShell::Execute(const std::string& line, uint64_t nowMs) {
 }
 
 FirmwareReply FirmwareShell::Get(const std::string& option, const std::string& rest, uint64_t nowMs) {
-  // Old firmware has no "get" commands.
-  if (profile_.oldFirmware) return Error();
-  if (option == "-ver") return Reply(flash_.MarkerVersion());
+  if (option == "-ver") return options_.oldFirmware ? Error() : Reply(flash_.MarkerVersion());
+  if (RadioOption(option) && options_.faults.noRadio && Find(option)) return Reply("No Radio");
   if (option == "-hver") return Reply(std::string(1, options_.faults.hardwareRevision));
   if (option == "-batt") return Reply(std::to_string(options_.faults.batteryPercent));
   if (option == "-sec" && profile_.clock == ClockForm::Seconds) return Reply(std::to_string(Clock(nowMs)));
@@ -231,7 +242,11 @@ FirmwareReply FirmwareShell::Get(const std::string& option, const std::string& r
 }
 
 FirmwareReply FirmwareShell::Set(const std::string& option, const std::string& rest, uint64_t nowMs) {
+  // Old firmware names the PADC rate "-p".
+  if (options_.oldFirmware && option == "-p") return Set("-padc", rest, nowMs);
+  if (RadioOption(option) && options_.faults.noRadio && Find(option)) return Reply("No Radio");
   if (option == "-baud") {
+    if (options_.oldFirmware) return Error();
     long code = 0;
     if (!ParseNumber(rest, &code) || code < 0 || code >= static_cast<long>(std::size(kBaudByCode))) return Error();
     FirmwareReply reply = Ok();
@@ -265,7 +280,7 @@ FirmwareReply FirmwareShell::Set(const std::string& option, const std::string& r
     value = std::to_string(number);
   }
   setting->values[index] = value;
-  return Confirm();
+  return Taken();
 }
 
 FirmwareReply FirmwareShell::Boot(const std::string& word) {

@@ -1,8 +1,11 @@
 // The instrument firmware's text command interface: one command line in,
 // one answer out. Answers are "\r<text>\r>" (an empty value gives "\r\r>").
 // Unknown commands answer "ERROR", a "get"/"set" of something the kind does
-// not have answers "Unsupported", a bad value answers "ERROR". Old logger
-// firmware confirms a setting with the prompt alone ("\r>").
+// not have answers "Unsupported", a bad value answers "ERROR". Old Tl3
+// firmware refuses "get -ver" (and every "get"), confirms a setting with the
+// prompt alone, lists its identity with "show" and confirms the data erase
+// with a line ending in '!'; a logger without a radio answers its radio
+// commands with "No Radio".
 #pragma once
 
 #include <cstdint>
@@ -28,8 +31,11 @@ class FirmwareShell {
 
   // The information flash was erased: every setting returns to its factory value.
   void ResetSettings();
-  // The firmware starts again: logged out.
-  void Restart() { loggedIn_ = false; }
+  // The firmware starts again: logged out, one more reset counted.
+  void Restart() {
+    loggedIn_ = false;
+    ++resets_;
+  }
 
   // The line as the transcript keeps it: access code, guard word and the
   // values of secret settings hidden.
@@ -55,12 +61,12 @@ class FirmwareShell {
   FirmwareReply Set(const std::string& option, const std::string& rest, uint64_t nowMs);
   FirmwareReply Boot(const std::string& word);
   FirmwareReply Login(const std::string& code);
-  FirmwareReply EraseData();
   FirmwareReply Show();
+  // What a setting that was taken answers: "OK", or only the prompt on old firmware.
+  FirmwareReply Taken() const;
+  FirmwareReply EraseData();
   FirmwareReply SetClock(const std::string& option, const std::string& value, uint64_t nowMs);
   std::string DateTimeText(uint64_t nowMs) const;
-  // A setting taken: "OK", or the prompt alone from old firmware.
-  FirmwareReply Confirm() const;
   // The version of the running firmware as M*100 + a*10 + b.
   int FirmwareVersion() const;
   // The setting of `option` that the running firmware has, or nullptr.
@@ -72,6 +78,7 @@ class FirmwareShell {
   std::vector<Setting> settings_;
   bool loggedIn_ = false;
   uint32_t dataErases_ = 0;
+  uint32_t resets_ = 0;
   uint64_t clockBase_ = 0;
   uint64_t clockSetMs_ = 0;
 };

@@ -37,10 +37,6 @@ struct InstrumentProfile {
   int type;
   std::vector<SettingDefinition> settings;
   ClockForm clock = ClockForm::None;
-  // Old logger firmware: no "get" commands (it is identified and read through
-  // "show", "hertz" and "time"), settings are confirmed by the prompt alone,
-  // and the data erase is confirmed with a line ending in '!'.
-  bool oldFirmware = false;
 };
 
 // The profile of a type, or nullptr for a kind the simulator does not know.

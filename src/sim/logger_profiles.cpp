@@ -1,7 +1,7 @@
-// The data loggers: Tl30, nX7, QLG2, RelayBase, Tl3b and the Tl3 with old
-// firmware. Each answers the settings its firmware has; a setting that came
-// with a later firmware version is offered from that version on. All are kept
-// in the information flash.
+// The data loggers: Tl30, Tl3, nX7, QLG2, RelayBase and Tl3b. Each answers
+// the settings its firmware has; a setting that came with a later firmware
+// version is offered from that version on. All are kept in the information
+// flash.
 #include <initializer_list>
 
 #include "instrument_profile.h"
@@ -18,8 +18,9 @@ SettingDefinition Text(const char* option, const char* key, size_t maxLength, co
                        const char* factory = "") {
   return {option, key, SettingKind::Text, maxLength, false, 1, {factory}, {initial}, since};
 }
-SettingDefinition Number(const char* option, const char* key, const char* initial, int since = 0) {
-  return {option, key, SettingKind::Number, 11, true, 1, {"0"}, {initial}, since};
+SettingDefinition Number(const char* option, const char* key, const char* initial, int since = 0,
+                         const char* factory = "0") {
+  return {option, key, SettingKind::Number, 11, true, 1, {factory}, {initial}, since};
 }
 SettingDefinition Coordinate(const char* option, const char* key, const char* initial, int since = 0) {
   return {option, key, SettingKind::Text, 16, true, 1, {""}, {initial}, since, true};
@@ -41,14 +42,25 @@ std::vector<SettingDefinition> Identity(const char* name, const char* serialNumb
   return {Word("-i", "name", 8, name), Word("-sn", "sn", 15, serialNumber)};
 }
 
-std::vector<SettingDefinition> Measurement(const char* ports) {
-  return {Number("-w", "wake", "600"), Number("-padc", "padc", "400"),
-          Text("-ports", "ports", kPortValuesLength, ports, 0, "0 0 0 0 0")};
+// Measurement interval (60 after an erase) and PADC rate.
+std::vector<SettingDefinition> Measurement() {
+  return {Number("-w", "wake", "900", 0, "60"), Number("-padc", "padc", "400")};
 }
 
-std::vector<SettingDefinition> RadioParameters(int since = 0) {
-  return {Word("-rch", "rch", 4, "3", since), Word("-rsch", "rsch", 4, "1A2B", since),
-          Word("-rver", "rver", 8, "10F3", since)};
+std::vector<SettingDefinition> Ports(const char* ports) {
+  return {Text("-ports", "ports", kPortValuesLength, ports, 0, "0 0 0 0 0")};
+}
+
+// The radio's channel and sub-channel (hexadecimal) and its version.
+std::vector<SettingDefinition> RadioParameters() {
+  return {{"-rch", "rch", SettingKind::Text, 8, true, 1, {"0"}, {"3"}},
+          {"-rsch", "rsch", SettingKind::Text, 8, true, 1, {"0"}, {"1F"}},
+          {"-rver", "rver", SettingKind::Text, 8, true, 1, {"1A2B"}, {"1A2B"}}};
+}
+
+// The hardware trait, kept inverted: 255 nothing fitted, 254 a radio.
+SettingDefinition Trait(const char* initial, int since = 0) {
+  return {"-trait", "trait", SettingKind::Number, 3, true, 1, {"255"}, {initial}, since};
 }
 
 std::vector<SettingDefinition> Calibration(int since = 0) {
@@ -60,7 +72,7 @@ std::vector<SettingDefinition> Calibration(int since = 0) {
 std::vector<SettingDefinition> Extended(int since = 0) {
   return {Word("-devid", "devid", 8, "ST01", since), Number("-report", "report", "1", since),
           Text("-depth", "depth", kPortValuesLength, "10 20 30 255 255", since, "255 255 255 255 255"),
-          Text("-site", "site", 25, "North field", since), Number("-tz", "tz", "40", since)};
+          Text("-site", "site", 25, "North field", since), Number("-tz", "tz", "-32", since)};
 }
 
 std::vector<SettingDefinition> Location(int since = 0) {
@@ -78,12 +90,12 @@ std::vector<SettingDefinition> Cellular() {
           Number("-ipport", "ipport", "4001", 118)};
 }
 
+// A Tl30 with a radio (the simulator's `cellular` adds a cellular modem).
 const InstrumentProfile& Tl30Profile() {
-  // Trait 246: a radio and a cellular modem (the inverted byte 0x09).
   static const InstrumentProfile profile{
       kTypeTL30,
-      Join({Identity("TL30A", "T30-00412"), Measurement("1 2 3 0 0"), RadioParameters(),
-            {Number("-r", "rmode", "2"), Number("-trait", "trait", "246", 108)},
+      Join({Identity("NODE30", "TL30-01234"), Measurement(), Ports("1 2 3 0 0"), RadioParameters(),
+            {Number("-r", "rmode", "2"), Trait("254", 108)},
             Calibration(114),
             {Number("-data", "data", "5", 114), Word("-build", "build", 16, "B2051", 114)},
             Cellular(), Extended(200), Location(202)}),
@@ -91,12 +103,25 @@ const InstrumentProfile& Tl30Profile() {
   return profile;
 }
 
+// A Tl3: name, radio mode, measurement interval, PADC rate and serial number.
+// With old firmware (the simulator's `oldFirmware`) it is read through
+// "show" and "hertz".
+const InstrumentProfile& Tl3Profile() {
+  static const InstrumentProfile profile{
+      kTypeTL3,
+      Join({{Word("-i", "name", 8, "LOGGER3"), Number("-r", "rmode", "1")},
+            Measurement(),
+            {Word("-sn", "sn", 15, "TL3-00815")}}),
+      ClockForm::DateTime};
+  return profile;
+}
+
 const InstrumentProfile& Nx7Profile() {
   static const InstrumentProfile profile{
       kTypeNX7,
-      Join({Identity("NX7A", "NX7-00031"), Measurement("1 1 0 0 0"), RadioParameters(),
-            {Number("-r", "rmode", "16"), Number("-trait", "trait", "254")}, Calibration(),
-            {Number("-data", "data", "3")}, Extended(), Location()}),
+      Join({Identity("NX7A", "NX7-00031"), Measurement(), Ports("1 1 0 0 0"), RadioParameters(),
+            {Number("-r", "rmode", "16"), Trait("254")}, Calibration(), {Number("-data", "data", "3")}, Extended(),
+            Location()}),
       ClockForm::DateTime};
   return profile;
 }
@@ -104,9 +129,9 @@ const InstrumentProfile& Nx7Profile() {
 const InstrumentProfile& QlgProfile() {
   static const InstrumentProfile profile{
       kTypeQLG,
-      Join({Identity("QLG2A", "QLG-00977"), Measurement("2 2 2 0 0"),
-            {Number("-r", "rmode", "0"), Number("-trait", "trait", "255")}, Calibration(),
-            {Number("-data", "data", "1")}, Extended(), Location()}),
+      Join({Identity("QLG2A", "QLG-00977"), Measurement(), Ports("2 2 2 0 0"),
+            {Number("-r", "rmode", "0"), Trait("255")}, Calibration(), {Number("-data", "data", "1")}, Extended(),
+            Location()}),
       ClockForm::DateTime};
   return profile;
 }
@@ -122,20 +147,9 @@ const InstrumentProfile& RelayBaseProfile() {
 const InstrumentProfile& Tl3bProfile() {
   static const InstrumentProfile profile{
       kTypeTL3B,
-      Join({Identity("TL3B01", "T3B-00250"), Measurement("1 0 0 0 0"), {Word("-build", "build", 16, "B204", 204)}}),
+      Join({Identity("TL3B01", "T3B-00250"), Measurement(), Ports("1 0 0 0 0"),
+            {Word("-build", "build", 16, "B204", 204)}}),
       ClockForm::DateTime};
-  return profile;
-}
-
-// A Tl3 with old firmware: name, measurement interval, radio mode and PADC
-// rate ("-p", reported by "hertz").
-const InstrumentProfile& OldTl3Profile() {
-  static const InstrumentProfile profile{
-      kTypeTL3,
-      {Word("-i", "name", 8, "OLD3"), Number("-w", "wake", "60"), Number("-r", "rmode", "0"),
-       Number("-p", "padc", "200")},
-      ClockForm::DateTime,
-      true};
   return profile;
 }
 
@@ -148,7 +162,7 @@ const InstrumentProfile* FindLoggerProfile(int type) {
     case kTypeQLG: return &QlgProfile();
     case kTypeRB: return &RelayBaseProfile();
     case kTypeTL3B: return &Tl3bProfile();
-    case kTypeTL3: return &OldTl3Profile();
+    case kTypeTL3: return &Tl3Profile();
     default: return nullptr;
   }
 }

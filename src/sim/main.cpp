@@ -65,7 +65,16 @@ int main(int argc, char** argv) {
   app.add_option("--cut-after", faults.cutAfterFrames, "cut the cable after loader frame K");
   app.add_option("--hangup-after", faults.hangUpAfterFrames, "close the line after loader frame K");
   app.add_option("--garbage", faults.garbageBytes, "send N noise bytes before every answer");
+  app.add_flag("--old-firmware", options.oldFirmware, "old Tl3 firmware: refuses \"get -ver\", answers \"show\"");
+  app.add_flag("--no-radio", faults.noRadio, "no radio fitted: the radio commands answer \"No Radio\"");
+  app.add_flag("--radio-module", options.radio.module, "a radio module sits on the port (\"+++\", AT commands)");
+  app.add_option("--radio", options.radio.names,
+                 "radio instruments behind the module, by device name (implies --radio-module)")
+      ->delimiter(',')
+      ->type_name("NAME,...");
+  app.add_flag("--radio-asleep", options.radio.asleep, "the radio instruments answer only after a wake sequence");
   app.add_flag("--dataflash-fail", faults.dataFlashFail, "broken data memory: \"yes\" answers \"DataFlash FAIL\"");
+  app.add_flag("--cellular", faults.cellular, "(TL30) a cellular modem is fitted");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -73,6 +82,7 @@ int main(int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
+  if (!options.radio.names.empty()) options.radio.module = true;
   options.type = TypeOfCode(typeCode);
   if (options.type < 0) {
     std::fprintf(stderr, "orva-sim: unknown instrument type \"%s\"\n", typeCode.c_str());

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "instrument_profile.h"
+#include "instrument_types.h"
 #include "sim_line.h"
 
 namespace {
@@ -40,7 +41,15 @@ bool VersionWellFormed(const std::string& v) {
 }  // namespace
 
 std::string CheckSimOptions(const SimOptions& options) {
-  if (!FindProfile(options.type)) return "this instrument type is not simulated (known: HR, TL30, NX7, QLG, RB, TL3B, TL3)";
+  if (!FindProfile(options.type)) return "this instrument type is not simulated (known: HR, TL30, TL3, NX7, QLG, RB, TL3B)";
+  if (options.oldFirmware && options.type != kTypeTL3) return "only a Tl3 logger runs old firmware";
+  for (const std::string& name : options.radio.names) {
+    if (name.empty() || name.size() > 8 || name.find_first_of(" \t\r\n") != std::string::npos) {
+      return "a radio instrument's name is one word of 1 to 8 characters";
+    }
+  }
+  if (!options.radio.names.empty() && !options.radio.module) return "radio instruments need a radio module";
+  if (options.radio.version.empty() || options.radio.version.size() > 8) return "the radio version is 1 to 8 characters";
   if (!VersionWellFormed(options.version)) return "the version must read M.ab, for example 1.37";
   if (options.timeScale < 0) return "the time scale must not be negative";
   if (options.guardWord.empty()) return "the boot guard word must not be empty";

@@ -41,6 +41,7 @@ SimInstrument::SimInstrument(const SimOptions& options, const InstrumentProfile&
     mode_ = SimMode::LoaderAttached;
     baud_ = loaderBaud_;
   }
+  if (options_.radio.module) radio_ = std::make_unique<SimRadioModule>(options_.radio);
   baudHistory_.push_back({0, hostBaud_, baud_});
 }
 
@@ -67,7 +68,12 @@ bool SimInstrument::TakeHangUp() {
 }
 
 void SimInstrument::Record(uint64_t nowMs, const std::string& line, size_t length, const std::string& answer) {
-  transcript_.push_back({nowMs, SimModeName(mode_), Cut(line), length, Cut(answer)});
+  Record(nowMs, SimModeName(mode_), line, length, answer);
+}
+
+void SimInstrument::Record(uint64_t nowMs, const char* mode, const std::string& line, size_t length,
+                           const std::string& answer) {
+  transcript_.push_back({nowMs, mode, Cut(line), length, Cut(answer)});
   if (transcript_.size() > kMaxTranscript) {
     transcript_.pop_front();
     ++transcriptDropped_;
@@ -103,6 +109,7 @@ void SimInstrument::Receive(const std::string& bytes, uint64_t nowMs) {
 }
 
 void SimInstrument::FirmwareByte(char c, uint64_t nowMs) {
+  if (radio_ && RadioModuleByte(c, nowMs)) return;
   if (c == '\r') {
     FirmwareLine(nowMs);
   } else if (c == '\n') {
@@ -116,12 +123,43 @@ void SimInstrument::FirmwareByte(char c, uint64_t nowMs) {
   }
 }
 
+// The radio module takes "+++" and, in its command mode, every line.
+bool SimInstrument::RadioModuleByte(char c, uint64_t nowMs) {
+  if (!radio_->commandMode()) {
+    if (c != '+' || line_ != "++") return false;
+    line_.clear();
+    const std::string answer = radio_->EnterCommandMode();
+    Record(nowMs, "radio-module", "+++", 3, answer);
+    Emit(answer, true);
+    return true;
+  }
+  if (c == '\r') {
+    const std::string line = line_;
+    line_.clear();
+    lineOverflow_ = false;
+    const std::string answer = radio_->AtCommand(line);
+    Record(nowMs, "radio-module", line, line.size(), answer);
+    Emit(answer, true);
+  } else if (Printable(c) && line_.size() < kMaxFirmwareLine) {
+    line_.push_back(c);
+  } else if (c != '\n') {
+    ++ignoredBytes_;
+  }
+  return true;
+}
+
 void SimInstrument::FirmwareLine(uint64_t nowMs) {
   const std::string line = line_;
   const bool overflow = lineOverflow_;
   line_.clear();
   lineOverflow_ = false;
   if (options_.faults.echo) Emit(line + "\r", false);
+  std::string airAnswer;
+  if (radio_ && !overflow && radio_->AirLine(line, &airAnswer)) {
+    Record(nowMs, "radio-air", FirmwareShell::TranscriptText(line), line.size(), airAnswer);
+    Emit(airAnswer, true);
+    return;
+  }
   const FirmwareReply reply = overflow ? FirmwareReply{"\rERROR\r>"} : shell_.Execute(line, nowMs);
   Record(nowMs, FirmwareShell::TranscriptText(line), line.size(), FirmwareShell::TranscriptAnswer(line, reply.answer));
   Emit(reply.answer, true);
@@ -284,5 +322,6 @@ SimSnapshot SimInstrument::Snapshot(uint64_t nowMs) const {
   s.ignoredBytes = ignoredBytes_;
   s.transcript.assign(transcript_.begin(), transcript_.end());
   s.transcriptDropped = transcriptDropped_;
+  if (radio_) s.radio = radio_->State();
   return s;
 }

@@ -14,6 +14,7 @@
 #include "firmware_shell.h"
 #include "flash_model.h"
 #include "instrument_profile.h"
+#include "radio_module.h"
 #include "sim_options.h"
 #include "sim_state.h"
 
@@ -60,12 +61,14 @@ class SimInstrument {
 
  private:
   void FirmwareByte(char c, uint64_t nowMs);
+  bool RadioModuleByte(char c, uint64_t nowMs);
   void WaitingByte(char c, uint64_t nowMs);
   void AttachedByte(char c, uint64_t nowMs);
   void FirmwareLine(uint64_t nowMs);
   void LoaderFrame(uint64_t nowMs);
   void Emit(const std::string& bytes, bool answer);
   void Record(uint64_t nowMs, const std::string& line, size_t length, const std::string& answer);
+  void Record(uint64_t nowMs, const char* mode, const std::string& line, size_t length, const std::string& answer);
   void SetBaud(uint32_t baud, uint64_t nowMs);
   void BeginRestart(uint64_t nowMs);
   void FinishRestart(uint64_t nowMs);
@@ -77,6 +80,7 @@ class SimInstrument {
   FlashModel flash_;
   BslLoader loader_;
   FirmwareShell shell_;
+  std::unique_ptr<SimRadioModule> radio_;  // when the port holds a radio module
 
   SimMode mode_ = SimMode::Firmware;
   uint32_t baud_ = kFirmwareBaud;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Faults and variations of the instrument; every one can be combined with the
 // others. Loader frames are counted from 1, in order of arrival, over the
@@ -22,7 +23,21 @@ struct SimFaults {
   uint32_t cutAfterFrames = 0;  // after frame K the cable is cut: nothing in or out until a restart
   uint32_t hangUpAfterFrames = 0;  // after frame K the simulator closes its side of the line
   uint32_t garbageBytes = 0;    // noise bytes sent before every answer
+  bool noRadio = false;         // a logger without a radio: "-rch", "-rsch", "-rver" answer "No Radio"
   bool dataFlashFail = false;   // the data memory is broken: "yes" answers "DataFlash FAIL"
+  bool cellular = false;        // a Tl30 with a cellular modem: its trait shows it
+};
+
+// A radio module on the port, with radio instruments behind it that the host
+// reaches over the air. The instrument's own firmware answers for whichever
+// of them is logged in.
+struct SimRadio {
+  bool module = false;             // the port holds a radio module
+  std::vector<std::string> names;  // device names of the radio instruments, in the order they answer a query
+  bool asleep = false;             // they hear nothing until a wake sequence
+  uint32_t channel = 3;            // the module's channel (ATHP) and sub-channel (ATDT)
+  uint32_t subChannel = 0x1F;
+  std::string version = "1A2B";    // what ATVR answers
 };
 
 struct SimOptions {
@@ -35,5 +50,7 @@ struct SimOptions {
   uint32_t loaderBaud = 0;      // the loader's line speed; 0: the type's
   std::string guardWord = "OBSL";   // what "boot" must be given
   std::string accessCode = "7392";  // what "login" must be given
+  bool oldFirmware = false;     // Tl3 firmware without "get -ver" and "OK": identified by "show"
   SimFaults faults;
+  SimRadio radio;
 };

@@ -29,6 +29,13 @@ std::string SnapshotJson(const SimSnapshot& s) {
   for (const TranscriptEntry& e : s.transcript) {
     transcript.push_back({{"t", e.tMs}, {"mode", e.mode}, {"line", e.line}, {"length", e.length}, {"answer", e.answer}});
   }
+  json radio = nullptr;
+  if (s.radio.present) {
+    radio = {{"commandMode", s.radio.commandMode}, {"channel", s.radio.channel},
+             {"subChannel", s.radio.subChannel}, {"savedChannel", s.radio.savedChannel},
+             {"savedSubChannel", s.radio.savedSubChannel}, {"awake", s.radio.awake},
+             {"loggedIn", s.radio.loggedIn}};
+  }
   json state = {
       {"type", s.type},
       {"mode", s.mode},
@@ -56,6 +63,7 @@ std::string SnapshotJson(const SimSnapshot& s) {
       {"reservedViolations", violations},
       {"transcript", transcript},
       {"transcriptDropped", s.transcriptDropped},
+      {"radio", radio},
   };
   // Answers may hold noise bytes that are not UTF-8: they are replaced, never thrown on.
   return state.dump(1, ' ', false, json::error_handler_t::replace);

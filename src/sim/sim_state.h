@@ -33,6 +33,18 @@ struct SettingValue {
   std::vector<std::string> values;  // one for a single setting
 };
 
+// The radio module on the port and the radio instruments behind it.
+struct SimRadioState {
+  bool present = false;
+  bool commandMode = false;
+  uint32_t channel = 0;          // as set (ATHP / ATDT)
+  uint32_t subChannel = 0;
+  uint32_t savedChannel = 0;     // as saved (ATWR)
+  uint32_t savedSubChannel = 0;
+  bool awake = false;            // the radio instruments hear the air
+  std::string loggedIn;          // the instrument logged in over the air, or empty
+};
+
 struct SimSnapshot {
   std::string type;         // the type code, e.g. "HR"
   std::string mode;         // "firmware", "loader-waiting", "loader-attached", "restarting", "unplugged"
@@ -65,6 +77,7 @@ struct SimSnapshot {
   uint32_t ignoredBytes = 0;
   std::vector<TranscriptEntry> transcript;
   uint32_t transcriptDropped = 0;  // oldest entries dropped to keep it bounded
+  SimRadioState radio;
 
   // The value of a single setting, or empty when the key is unknown.
   std::string Setting(const std::string& key) const;

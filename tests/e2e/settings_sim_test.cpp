@@ -31,12 +31,13 @@ class SettingsSimTest : public ::testing::Test {
   std::unique_ptr<OrvaSim> sim;
 
   // Starts a simulated `type` running `version` and connects to it.
-  void Connect(int type, const char* version, SimFaults faults = {}) {
+  void Connect(int type, const char* version, SimFaults faults = {}, bool oldFirmware = false) {
     SimOptions options;
     options.type = type;
     options.version = version;
     options.timeScale = 0.01;
     options.faults = faults;
+    options.oldFirmware = oldFirmware;
     sim = std::make_unique<OrvaSim>(options);
     ASSERT_EQ(sim->Start(), 1);
     ConnectionParams params;
@@ -52,18 +53,27 @@ class SettingsSimTest : public ::testing::Test {
   bool logged(const std::string& text) const { return ReadWholeFile(logPath).find(text) != std::string::npos; }
 };
 
+// A Tl30 with a radio and a cellular modem.
+SimFaults Cellular() {
+  SimFaults faults;
+  faults.cellular = true;
+  return faults;
+}
+
 TEST_F(SettingsSimTest, Tl30WholeMaskReadAndWrite) {
-  Connect(kTypeTL30, "2.05");
+  Connect(kTypeTL30, "2.05", Cellular());
   DeviceSettingsRecord record{};
   uint32_t mask = kWholeMask;
   ASSERT_EQ(DeviceSettings(channel, &record, &mask, 0), 1) << ReadWholeFile(logPath);
   EXPECT_EQ(mask, kWholeMask);
-  EXPECT_STREQ(record.deviceName, "TL30A");
-  EXPECT_STREQ(record.serialNumber, "T30-00412");
+  EXPECT_STREQ(record.deviceName, "NODE30");
+  EXPECT_STREQ(record.serialNumber, "TL30-01234");
   EXPECT_STREQ(record.versionText, "TL30 2.05");
   EXPECT_EQ(record.trait, 0x4009u);
-  EXPECT_EQ(record.radioSubChannel, 0x1A2B);
-  EXPECT_STREQ(record.radioVersion, "10F3");
+  EXPECT_EQ(record.radioSubChannel, 0x1F);
+  EXPECT_STREQ(record.radioVersion, "1A2B");
+  EXPECT_EQ(record.wakeInterval, 900);
+  EXPECT_EQ(record.timeZone, -32);
   EXPECT_EQ(record.depths[3], 255);
   EXPECT_DOUBLE_EQ(record.longitude, 151.25);
   EXPECT_EQ(record.adc15Slopes[4], 91);
@@ -153,7 +163,7 @@ TEST_F(SettingsSimTest, BrokenDataMemory) {
   SimFaults faults;
   faults.dataFlashFail = true;
   Connect(kTypeTL30, "2.05", faults);
-  std::strcpy(channel.settings.deviceName, "TL30A");
+  std::strcpy(channel.settings.deviceName, "NODE30");
   EXPECT_EQ(EraseData(channel), kDeviceDataFlashFailed);
   EXPECT_TRUE(logged("EraseData failed due to a broken DataFlash"));
 }
@@ -183,14 +193,14 @@ TEST_F(SettingsSimTest, ClockInBothForms) {
 }
 
 TEST_F(SettingsSimTest, OldTl3) {
-  Connect(kTypeTL3, "1.65");
+  Connect(kTypeTL3, "1.65", {}, true);
   DeviceSettingsRecord record{};
   uint32_t mask = kSettingName | kSettingWakeInterval | kSettingPadcRate | kSettingRadioMode;
   ASSERT_EQ(DeviceSettings(channel, &record, &mask, 0), 1) << ReadWholeFile(logPath);
   EXPECT_EQ(mask, kSettingsFromShow | kSettingPadcRate);
-  EXPECT_STREQ(record.deviceName, "OLD3");
-  EXPECT_EQ(record.wakeInterval, 60);
-  EXPECT_EQ(record.padcRate, 200);
+  EXPECT_STREQ(record.deviceName, "LOGGER3");
+  EXPECT_EQ(record.wakeInterval, 900);
+  EXPECT_EQ(record.padcRate, 400);
 
   record.wakeInterval = 30;
   mask = kSettingWakeInterval;
@@ -211,7 +221,7 @@ TEST_F(SettingsSimTest, OldTl3) {
 }
 
 TEST_F(SettingsSimTest, OldTl3Below110) {
-  Connect(kTypeTL3, "1.09");
+  Connect(kTypeTL3, "1.09", {}, true);
   DeviceSettingsRecord record{};
   uint32_t mask = kSettingName;
   EXPECT_EQ(DeviceSettings(channel, &record, &mask, 0), kDeviceNotInThisBuild);

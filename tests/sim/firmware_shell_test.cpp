@@ -1,6 +1,8 @@
 // The HandRead firmware's command interface, line by line.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "firmware_image.h"
 #include "firmware_shell.h"
 #include "flash_model.h"
@@ -103,6 +105,65 @@ TEST(FirmwareShellTranscriptTest, HidesSecrets) {
   EXPECT_EQ(FirmwareShell::TranscriptText("boot OBSL"), "boot ****");
   EXPECT_EQ(FirmwareShell::TranscriptText("login"), "login");
   EXPECT_EQ(FirmwareShell::TranscriptText("set -sn 7392"), "set -sn 7392");
+}
+
+}  // namespace
+
+namespace {
+
+// A logger's shell: a Tl30 or a Tl3, with the options a case gives.
+struct LoggerShell {
+  LoggerShell(int type, const char* versionText, SimOptions shellOptions) : options(std::move(shellOptions)) {
+    flash.Program(MakeSyntheticImage(0x1100, versionText));
+    shell = std::make_unique<FirmwareShell>(*FindProfile(type), options, flash);
+  }
+  std::string Run(const std::string& line) { return shell->Execute(line, 0).answer; }
+
+  SimOptions options;
+  FlashModel flash{InstrumentTypeRow(kTypeTL30)};
+  std::unique_ptr<FirmwareShell> shell;
+};
+
+TEST(LoggerShellTest, Tl30RadioAndTrait) {
+  struct Case {
+    bool noRadio;
+    const char* line;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {false, "get -ver", "\rTL30 2.05\r>"},
+      {false, "get -trait", "\r254\r>"},
+      {false, "get -rch", "\r3\r>"},
+      {false, "get -rsch", "\r1F\r>"},
+      {false, "get -rver", "\r1A2B\r>"},
+      {false, "set -rch 5", "\rOK\r>"},
+      {true, "get -trait", "\r255\r>"},
+      {true, "get -rver", "\rNo Radio\r>"},
+      {true, "get -rch", "\rNo Radio\r>"},
+      {true, "set -rsch 2", "\rNo Radio\r>"},
+      {true, "get -site", "\rNorth field\r>"},
+  };
+  for (const Case& c : cases) {
+    SimOptions options;
+    options.faults.noRadio = c.noRadio;
+    LoggerShell logger(kTypeTL30, "TL30 2.05", options);
+    EXPECT_EQ(logger.Run(c.line), c.answer) << c.line << (c.noRadio ? " (no radio)" : "");
+  }
+}
+
+TEST(LoggerShellTest, OldTl3Firmware) {
+  SimOptions options;
+  options.oldFirmware = true;
+  LoggerShell logger(kTypeTL3, "TL3 1.12", options);
+  EXPECT_EQ(logger.Run("get -ver"), "\rERROR\r>");
+  EXPECT_EQ(logger.Run("set -baud 2"), "\rERROR\r>");
+  EXPECT_EQ(logger.Run("set -w 600"), "\r>");  // taken, confirmed by the prompt alone
+  logger.shell->Restart();
+  EXPECT_EQ(logger.Run("show"), "\rID: LOGGER3 Version: 1.12 Radio: 1 Wake: 600 Resets: 1\r>");
+
+  LoggerShell newer(kTypeTL3, "TL3 1.20", SimOptions());
+  EXPECT_EQ(newer.Run("get -ver"), "\rTL3 1.20\r>");
+  EXPECT_EQ(newer.Run("show"), "\rERROR\r>");
 }
 
 }  // namespace

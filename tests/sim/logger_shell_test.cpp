@@ -1,6 +1,6 @@
 // The data loggers' firmware command interfaces, line by line: the settings
-// each kind has (by firmware version), the clock in date-and-time form, the
-// data erase, and the old Tl3 firmware.
+// each kind has (by firmware version), the trait, the clock in date-and-time
+// form, the data erase, and the old Tl3 firmware.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,8 +44,8 @@ TEST(LoggerShellTest, EachKindHasTheSettingsOfItsFirmware) {
       {kTypeTL30, "2.05", "get -ver", "\rTL30 2.05\r>"},
       {kTypeTL30, "2.05", "get -lat", "\r-33.50000\r>"},
       {kTypeTL30, "2.05", "get -authkey", "\r0123456789abcdef0123456789abcdef\r>"},
-      {kTypeTL30, "2.05", "get -trait", "\r246\r>"},
-      {kTypeTL30, "2.05", "get -rsch", "\r1A2B\r>"},
+      {kTypeTL30, "2.05", "get -trait", "\r254\r>"},
+      {kTypeTL30, "2.05", "get -rsch", "\r1F\r>"},
       {kTypeTL30, "2.05", "get -adc30", "\r10 20 30 40 50 60 70 80 90 100 38\r>"},
       {kTypeTL30, "2.05", "get -sec", kUnsupported},  // its clock is in date-and-time form
       {kTypeTL30, "2.01", "get -lat", kUnsupported},  // location from 2.02 on
@@ -118,16 +118,32 @@ TEST(LoggerShellTest, DataEraseAndItsFault) {
   EXPECT_EQ(failing.shell->dataErases(), 0u);
 }
 
+TEST(LoggerShellTest, CellularModemInTheTrait) {
+  struct Case {
+    bool noRadio;
+    bool cellular;
+    const char* answer;
+  };
+  for (const Case& c : {Case{false, true, "\r246\r>"}, Case{true, true, "\r247\r>"}, Case{true, false, "\r255\r>"}}) {
+    SimOptions options;
+    options.faults.noRadio = c.noRadio;
+    options.faults.cellular = c.cellular;
+    Logger tl30(kTypeTL30, "2.05", options);
+    EXPECT_EQ(tl30.Run("get -trait"), c.answer);
+  }
+}
+
 TEST(LoggerShellTest, OldTl3Firmware) {
-  Logger tl3(kTypeTL3, "1.65");
+  SimOptions old;
+  old.oldFirmware = true;
+  Logger tl3(kTypeTL3, "1.65", old);
   EXPECT_EQ(tl3.Run("get -ver"), kError);
-  EXPECT_EQ(tl3.Run("get -i"), kError);
-  EXPECT_EQ(tl3.Run("show"), "\rID: OLD3 Version: 1.65 Radio: 0 Wake: 60 Resets: 0\r>");
+  EXPECT_EQ(tl3.Run("show"), "\rID: LOGGER3 Version: 1.65 Radio: 1 Wake: 900 Resets: 0\r>");
   EXPECT_EQ(tl3.Run("set -w 30"), "\r>");
   EXPECT_EQ(tl3.Run("set -i FIELD3"), "\r>");
   EXPECT_EQ(tl3.Run("set -p 400"), "\r>");
   EXPECT_EQ(tl3.Run("hertz"), "\r400\r>");
-  EXPECT_EQ(tl3.Run("show"), "\rID: FIELD3 Version: 1.65 Radio: 0 Wake: 30 Resets: 0\r>");
+  EXPECT_EQ(tl3.Run("show"), "\rID: FIELD3 Version: 1.65 Radio: 1 Wake: 30 Resets: 0\r>");
   EXPECT_EQ(tl3.Run("set -t 5:6:7", 0), "\r>");
   EXPECT_EQ(tl3.Run("set -d 2012-3-4", 0), "\r>");
   EXPECT_EQ(tl3.Run("time", 0), "\rDate\\Time: 2012-3-4 5:06:07\r>");

@@ -150,6 +150,16 @@ TEST_F(SimLineTest, StartRefusesBadOptionsAndAForeignLinkPath) {
   };
   const Case cases[] = {
       {"type not simulated", [](SimOptions& o) { o.type = 5; }},  // HubBase
+      {"old firmware on a HandRead", [](SimOptions& o) { o.oldFirmware = true; }},
+      {"radio instruments without a module", [](SimOptions& o) { o.radio.names = {"FIELD7"}; }},
+      {"radio name of two words", [](SimOptions& o) {
+         o.radio.module = true;
+         o.radio.names = {"TWO WORDS"};
+       }},
+      {"radio name too long", [](SimOptions& o) {
+         o.radio.module = true;
+         o.radio.names = {"NINECHARS"};
+       }},
       {"version", [](SimOptions& o) { o.version = "1.3.7"; }},
       {"battery", [](SimOptions& o) { o.faults.batteryPercent = 101; }},
       {"refusal without count", [](SimOptions& o) { o.faults.refuseFrame = 4; }},

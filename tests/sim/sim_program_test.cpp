@@ -129,7 +129,8 @@ TEST(SimProgramTest, PowerCycleOnSigusr1) {
 
 TEST(SimProgramTest, RefusesBadArguments) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--type", "XYZ"}, {"--type", "HB"}, {"--version", "one"}, {"--refuse", "3"}, {"--hver", "AB"}, {"--bogus"},
+      {"--type", "XYZ"}, {"--type", "HB"},    {"--old-firmware"}, {"--radio", "TWO WORDS"},
+      {"--version", "one"}, {"--refuse", "3"}, {"--hver", "AB"},  {"--bogus"},
   };
   for (const auto& args : cases) {
     Program sim(args);
