@@ -1,5 +1,6 @@
 // Feeds arbitrary host bytes to the virtual instrument: its firmware command
-// reader, the loader's frame reader and the flash model behind them.
+// reader, the loader's frame reader and the flash model behind them, and the
+// radio module in front of them.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -22,10 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.faults.refuseFrame = 3;
   options.faults.refuseCount = 2;
   // The first byte picks the mode the instrument starts in, so frames are
-  // reached without first finding "boot" and its guard word, and the kind.
+  // reached without first finding "boot" and its guard word, and the kind:
+  // an old Tl3 logger with a radio module and an awake radio instrument on its
+  // port, or one of the kinds the simulator plays.
   if (size > 0) {
     options.faults.startInLoader = data[0] & 1;
-    options.type = kSimulatedTypes[(data[0] >> 1) % std::size(kSimulatedTypes)];
+    if (data[0] & 2) {
+      options.type = 1;  // Tl3
+      options.oldFirmware = true;
+      options.radio.module = true;
+      options.radio.names = {"A"};
+    } else {
+      options.type = kSimulatedTypes[(data[0] >> 2) % std::size(kSimulatedTypes)];
+    }
     ++data;
     --size;
   }

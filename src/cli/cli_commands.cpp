@@ -2,12 +2,18 @@
 
 CliRun SetupPortsCommand(CLI::App& command);
 CliRun SetupIdentifyCommand(CLI::App& command);
+CliRun SetupFlashCommand(CLI::App& command);
+CliRun SetupBslCheckCommand(CLI::App& command);
+CliRun SetupDumpCommand(CLI::App& command);
 
 namespace {
 
 const CliCommand kCommands[] = {
     {"ports", "list the serial ports (--all forces probing)", SetupPortsCommand},
     {"identify", "identify the instrument on a serial port", SetupIdentifyCommand},
+    {"flash", "program the firmware image through the instrument's loader", SetupFlashCommand},
+    {"bsl-check", "probe whether the instrument's loader is running", SetupBslCheckCommand},
+    {"dump", "write the firmware image as the loader sends it", SetupDumpCommand},
 };
 
 }  // namespace

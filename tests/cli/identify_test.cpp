@@ -9,7 +9,7 @@
 
 #include "cli_app.h"
 #include "pty_pair.h"
-#include "scripted_peer.h"
+#include "scripted_instrument.h"
 #include "temp_dir.h"
 
 namespace {
@@ -18,7 +18,7 @@ const int kInstrumentRates[] = {9600, 19200, 38400, 57600, 115200, 230400, 46080
 
 // A new-firmware instrument answering "get -ver" with `version` and, when
 // `trait` is not empty, "get -trait" with it; it changes its rate on "set -baud".
-ScriptedPeer::Responder Instrument(std::string version, std::string trait = "") {
+ScriptedInstrument::Responder Instrument(std::string version, std::string trait = "") {
   return [version, trait](const std::string& command) -> PeerReply {
     if (command == "get -ver\r") return version;
     if (command == "get -trait\r" && !trait.empty()) return "\r" + trait + "\r>";
@@ -55,7 +55,7 @@ class IdentifyCommandTest : public ::testing::Test {
 };
 
 TEST_F(IdentifyCommandTest, PrintsTheIdentity) {
-  ScriptedPeer peer(pty, Instrument("\rHR 1.38\r>"));
+  ScriptedInstrument peer(pty, Instrument("\rHR 1.38\r>"));
   CliOutcome outcome = run({"identify", "--port", pty.slaveName()});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, "Port:          " + pty.slaveName() +
@@ -68,7 +68,7 @@ TEST_F(IdentifyCommandTest, PrintsTheIdentity) {
 }
 
 TEST_F(IdentifyCommandTest, JsonWithTraitAndAFasterRate) {
-  ScriptedPeer peer(pty, Instrument("\rTL30 2.05\r>", "254"));
+  ScriptedInstrument peer(pty, Instrument("\rTL30 2.05\r>", "254"));
   CliOutcome outcome = run({"--json", "identify", "--port", pty.slaveName(), "--baud", "4", "--tries", "2"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   nlohmann::json report = nlohmann::json::parse(outcome.out);
@@ -98,7 +98,7 @@ TEST_F(IdentifyCommandTest, FailuresExitOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedPeer peer(pty, Instrument(c.answer));
+    ScriptedInstrument peer(pty, Instrument(c.answer));
     CliOutcome text = run({"identify", "--port", pty.slaveName(), "--tries", "1"});
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.out, "");

@@ -9,7 +9,7 @@
 
 #include "humo_protocol.h"
 #include "pty_pair.h"
-#include "scripted_peer.h"
+#include "scripted_instrument.h"
 #include "temp_dir.h"
 
 class ChannelTest : public ::testing::Test {
@@ -19,12 +19,12 @@ class ChannelTest : public ::testing::Test {
   OrvaLog log{logPath, 30};
   PtyPair pty;
   Humo_Protocol channel{&log};
-  std::unique_ptr<ScriptedPeer> peer;
+  std::unique_ptr<ScriptedInstrument> peer;
 
   // The instrument answers with `responder` from now on.
-  void play(ScriptedPeer::Responder responder) {
+  void play(ScriptedInstrument::Responder responder) {
     peer.reset();
-    peer = std::make_unique<ScriptedPeer>(pty, std::move(responder));
+    peer = std::make_unique<ScriptedInstrument>(pty, std::move(responder));
   }
 
   // Opens the port as a connection of `kind` with `tries` per exchange,

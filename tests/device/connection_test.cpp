@@ -18,7 +18,7 @@ const int kInstrumentRates[] = {9600, 19200, 38400, 57600, 115200, 230400, 46080
 
 // A serial instrument with new firmware. It changes its rate after confirming
 // "set -baud" with "OK" unless `refuseBaud`.
-ScriptedPeer::Responder SerialInstrument(std::string version, bool refuseBaud = false) {
+ScriptedInstrument::Responder SerialInstrument(std::string version, bool refuseBaud = false) {
   return [version, refuseBaud](const std::string& command) -> PeerReply {
     if (command == "get -ver\r") return Prompted(version);
     int number = -1;

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kWaitMs = 150;
 
 // Answers the n-th command with replies[n]; silence beyond the list.
-ScriptedPeer::Responder Replies(std::vector<std::string> replies) {
+ScriptedInstrument::Responder Replies(std::vector<std::string> replies) {
   auto next = std::make_shared<std::atomic<size_t>>(0);
   return [replies, next](const std::string&) -> PeerReply {
     size_t n = (*next)++;

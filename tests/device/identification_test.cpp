@@ -10,7 +10,7 @@
 namespace {
 
 // Answers "get -ver" with `version` and "show" with `show`; anything else "ERROR".
-ScriptedPeer::Responder Instrument(std::string version, std::string show = "") {
+ScriptedInstrument::Responder Instrument(std::string version, std::string show = "") {
   return [version, show](const std::string& command) -> PeerReply {
     if (command == "get -ver\r") return version;
     if (command == "show\r") return show;

@@ -16,7 +16,7 @@
 namespace {
 
 // Answers from a table of commands; anything else is silence.
-ScriptedPeer::Responder Table(std::map<std::string, std::string> answers) {
+ScriptedInstrument::Responder Table(std::map<std::string, std::string> answers) {
   return [answers](const std::string& command) -> PeerReply {
     auto it = answers.find(command);
     return it == answers.end() ? std::string() : it->second;

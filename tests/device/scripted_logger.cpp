@@ -26,7 +26,7 @@ void ScriptedLogger::Answer(const std::string& command, PeerReply reply, int tim
   state_->scripted[command] = Scripted{std::move(reply), times};
 }
 
-ScriptedPeer::Responder ScriptedLogger::Responder() const {
+ScriptedInstrument::Responder ScriptedLogger::Responder() const {
   std::shared_ptr<State> state = state_;
   return [state](const std::string& command) { return Respond(*state, command); };
 }

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "scripted_peer.h"
+#include "scripted_instrument.h"
 
 class ScriptedLogger {
  public:
@@ -25,7 +25,7 @@ class ScriptedLogger {
   void Answer(const std::string& command, PeerReply reply, int times = -1);
 
   // The peer's responder; it shares this logger's state.
-  ScriptedPeer::Responder Responder() const;
+  ScriptedInstrument::Responder Responder() const;
 
  private:
   struct Scripted {

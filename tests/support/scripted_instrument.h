@@ -21,7 +21,7 @@ struct PeerReply {
   int switchToRate = 0;  // 0: stay
 };
 
-class ScriptedPeer {
+class ScriptedInstrument {
  public:
   // Gets each command as it arrived ("get -ver\r", "+++", or a lone "\r").
   using Responder = std::function<PeerReply(const std::string& command)>;
@@ -29,10 +29,10 @@ class ScriptedPeer {
   // The peer starts at 9600 baud. While the host's rate differs from the
   // peer's, it neither hears nor answers commands (they are recorded as
   // "<garbled>").
-  ScriptedPeer(PtyPair& pty, Responder responder);
-  ~ScriptedPeer();
-  ScriptedPeer(const ScriptedPeer&) = delete;
-  ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+  ScriptedInstrument(PtyPair& pty, Responder responder);
+  ~ScriptedInstrument();
+  ScriptedInstrument(const ScriptedInstrument&) = delete;
+  ScriptedInstrument& operator=(const ScriptedInstrument&) = delete;
 
   // Every command heard so far, in order.
   std::vector<std::string> commands() const;

@@ -1,4 +1,4 @@
-#include "scripted_peer.h"
+#include "scripted_instrument.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -49,33 +49,33 @@ std::vector<std::string> splitCommands(std::string* pending) {
 
 }  // namespace
 
-ScriptedPeer::ScriptedPeer(PtyPair& pty, Responder responder)
+ScriptedInstrument::ScriptedInstrument(PtyPair& pty, Responder responder)
     : pty_(pty), responder_(std::move(responder)), thread_([this] { run(); }) {}
 
-ScriptedPeer::~ScriptedPeer() {
+ScriptedInstrument::~ScriptedInstrument() {
   stop_ = true;
   thread_.join();
 }
 
-std::vector<std::string> ScriptedPeer::commands() const {
+std::vector<std::string> ScriptedInstrument::commands() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return commands_;
 }
 
-size_t ScriptedPeer::count(const std::string& command) const {
+size_t ScriptedInstrument::count(const std::string& command) const {
   std::lock_guard<std::mutex> lock(mutex_);
   size_t n = 0;
   for (const std::string& c : commands_) n += c == command;
   return n;
 }
 
-int ScriptedPeer::hostRate() const {
+int ScriptedInstrument::hostRate() const {
   struct termios tio {};
   if (tcgetattr(pty_.master(), &tio) != 0) return 0;
   return rateOf(cfgetospeed(&tio));
 }
 
-void ScriptedPeer::handle(const std::string& command) {
+void ScriptedInstrument::handle(const std::string& command) {
   if (hostRate() != rate_) {
     std::lock_guard<std::mutex> lock(mutex_);
     commands_.push_back("<garbled>");
@@ -90,7 +90,7 @@ void ScriptedPeer::handle(const std::string& command) {
   if (reply.switchToRate) rate_ = reply.switchToRate;
 }
 
-void ScriptedPeer::run() {
+void ScriptedInstrument::run() {
   std::string pending;
   while (!stop_) {
     struct pollfd p {pty_.master(), POLLIN, 0};

@@ -1,0 +1,77 @@
+// Upload efficiency: the whole loader sequence of `flash` (connect, erase,
+// upload, vectors, close) for the built-in image into a virtual HandRead that
+// paces its line at 9600 baud, 10 bits a byte. The counters set the time
+// against the floor: every byte that crossed the line at 10 bits plus the
+// pauses the loader protocol prescribes, and the host's CPU time against the
+// wall time.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+
+#include "instrument_types.h"
+#include "orva_bsl_host.h"
+#include "orva_sim.h"
+
+namespace {
+
+constexpr double kBitsPerByte = 10;
+constexpr double kBaud = 9600;
+// After opening the port 1000, after "boot" 750, after the carriage return
+// and after "P" 100 each, before the vectors 50, after closing 100.
+constexpr double kPrescribedPausesMs = 1000 + 750 + 100 + 100 + 50 + 100;
+
+double threadCpuSeconds() {
+  struct timespec t {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Bytes both ways on the line, from the simulator's transcript: each line
+// with its carriage return and each answer. Long lines are cut in the
+// transcript, so their whole length is taken; the lone "P" is counted too.
+double lineBytes(const SimSnapshot& state) {
+  double bytes = 0;
+  for (const TranscriptEntry& e : state.transcript) bytes += static_cast<double>(e.length) + 1 + e.answer.size();
+  return bytes;
+}
+
+void BM_FlashBuiltInImagePaced(benchmark::State& state) {
+  for (auto _ : state) {
+    SimOptions options;
+    options.pace = true;
+    OrvaSim sim(options);
+    if (sim.Start() < 0) {
+      state.SkipWithError("orva-sim did not start");
+      return;
+    }
+    OrvaBSLHost host(nullptr);
+    const InstrumentTypeInfo& map = InstrumentTypeRow(host.instrumentType());
+    const uint32_t start = DSMilliseconds();
+    const double cpuStart = threadCpuSeconds();
+    bool ok = host.BSLConnect(sim.SlavePath(), static_cast<int32_t>(map.loaderBaudRate), true, 3) > 0 &&
+              host.BSLEraseINFO(map.infoFlashStart, map.infoSegmentCount, map.infoSegmentSize, false) > 0 &&
+              host.BSLEraseFlash(map.mainFlashStart, map.mainFlashEnd, false) > 0 &&
+              host.BSLSendFirmware(false) > 0 && host.BSLSendVectors() > 0;
+    host.BSLClose();
+    const double wallMs = DSMilliseconds() - start;
+    const double cpuMs = (threadCpuSeconds() - cpuStart) * 1e3;
+    const SimSnapshot after = sim.Snapshot();
+    sim.Stop();
+    if (!ok) {
+      state.SkipWithError("flash failed");
+      return;
+    }
+    const double floorMs = lineBytes(after) * kBitsPerByte / kBaud * 1e3 + kPrescribedPausesMs;
+    state.counters["wall_s"] = wallMs / 1e3;
+    state.counters["floor_s"] = floorMs / 1e3;
+    state.counters["over_floor_pct"] = (wallMs / floorMs - 1) * 100;
+    state.counters["host_cpu_pct"] = cpuMs / wallMs * 100;
+    state.counters["line_bytes"] = lineBytes(after);
+  }
+}
+BENCHMARK(BM_FlashBuiltInImagePaced)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

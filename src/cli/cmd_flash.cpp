@@ -1,0 +1,117 @@
+// orvabsl-cli flash --port P [--firmware FILE] [--retries N]: the raw loader
+// sequence for engineers. Connects to the loader, erases the information and
+// main flash, uploads the image and the vectors and closes, with the memory
+// map of the image's instrument type. Ctrl-C stops at the next progress
+// report (result -40); the loader is left running for another attempt.
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "cli_commands.h"
+#include "cli_loader_host.h"
+#include "instrument_types.h"
+#include "terminal_progress.h"
+
+namespace {
+
+constexpr uint32_t kDefaultRetries = 3;
+
+struct FlashOptions {
+  std::string port;
+  std::string firmware;
+  uint32_t retries = kDefaultRetries;
+};
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void onInterrupt(int) { gInterrupted = 1; }
+
+// Ctrl-C asks the running operation to stop instead of ending the program
+// with the port and the loader in an unknown state.
+class InterruptGuard {
+ public:
+  InterruptGuard() {
+    gInterrupted = 0;
+    previous_ = std::signal(SIGINT, onInterrupt);
+  }
+  ~InterruptGuard() { std::signal(SIGINT, previous_); }
+
+ private:
+  void (*previous_)(int);
+};
+
+int RunFlash(CliContext& context, const FlashOptions& options) {
+  OrvaBSLHost host(&context.log());
+  int status = kCliExitOk;
+  if (PrepareLoaderHost(context, host, options.firmware, &status) < 0) return status;
+  if (ApplyBootWord(context, host, &status) < 0) return status;
+
+  const InstrumentTypeInfo& map = InstrumentTypeRow(host.instrumentType());
+  const bool fiveDigits = map.extendedAddressing;
+  TerminalProgress bar(context.err(), !context.json() && &context.err() == &std::cerr && isatty(STDERR_FILENO));
+  InterruptGuard interrupt;
+  host.SetLoaderProgress([&bar](uint32_t total, uint32_t done, int32_t, char kind) {
+    bar.Show(total, done, kind);
+    return gInterrupted == 0;
+  });
+
+  const uint32_t start = DSMilliseconds();
+  nlohmann::json steps = nlohmann::json::object();
+  int32_t result = host.BSLConnect(options.port, static_cast<int32_t>(map.loaderBaudRate), true, options.retries);
+  steps["connect"] = result;
+  const char* failedStep = result < 0 ? "connect" : nullptr;
+  struct Step {
+    const char* name;
+    std::function<int32_t()> run;
+  };
+  const Step sequence[] = {
+      {"erase_info",
+       [&] { return host.BSLEraseINFO(map.infoFlashStart, map.infoSegmentCount, map.infoSegmentSize, fiveDigits); }},
+      {"erase_flash", [&] { return host.BSLEraseFlash(map.mainFlashStart, map.mainFlashEnd, fiveDigits); }},
+      {"send_firmware", [&] { return host.BSLSendFirmware(fiveDigits); }},
+      {"send_vectors", [&] { return host.BSLSendVectors(); }},
+  };
+  for (const Step& step : sequence) {
+    if (failedStep) break;
+    int32_t rc = step.run();
+    bar.End();
+    steps[step.name] = rc;
+    if (rc < 0) {
+      result = rc;
+      failedStep = step.name;
+    }
+  }
+  steps["close"] = host.BSLClose();
+  const double seconds = (DSMilliseconds() - start) / 1000.0;
+  if (!failedStep) result = kBSLOk;
+
+  nlohmann::json report{{"loader_version", host.loaderVersion()}, {"steps", steps}, {"seconds", seconds}};
+  std::ostringstream text;
+  if (failedStep) {
+    text << "orvabsl-cli: flash failed at " << failedStep << ": " << LoaderResultText(result) << " (error " << result
+         << ")\n";
+  } else {
+    text << "Flashed " << host.description() << " through OrvaBSL version " << host.loaderVersion() << " in "
+         << static_cast<int>(seconds) << " seconds\n";
+  }
+  return context.Finish(result, report, text.str());
+}
+
+}  // namespace
+
+CliRun SetupFlashCommand(CLI::App& command) {
+  auto options = std::make_shared<FlashOptions>();
+  command.add_option("--port", options->port, "the serial port (as `ports` lists it)")->required()->type_name("P");
+  command.add_option("--firmware", options->firmware, "flash this TI-Text file instead of the built-in image")
+      ->type_name("FILE");
+  command.add_option("--retries", options->retries, "attempts per loader command")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 100u))
+      ->capture_default_str();
+  return [options](CliContext& context) { return RunFlash(context, *options); };
+}
