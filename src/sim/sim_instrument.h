@@ -14,7 +14,7 @@
 #include "firmware_shell.h"
 #include "flash_model.h"
 #include "instrument_profile.h"
-#include "radio_module.h"
+#include "sim_radio_module.h"
 #include "sim_options.h"
 #include "sim_state.h"
 

@@ -2,7 +2,7 @@
 // and the radio instruments.
 #include <gtest/gtest.h>
 
-#include "radio_module.h"
+#include "sim_radio_module.h"
 
 namespace {
 

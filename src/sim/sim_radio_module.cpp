@@ -1,4 +1,4 @@
-#include "radio_module.h"
+#include "sim_radio_module.h"
 
 #include <cctype>
 #include <cstdio>
