@@ -1,6 +1,6 @@
 // Feeds arbitrary host bytes to the virtual instrument: its firmware command
-// reader, the loader's frame reader and the flash model behind them, and the
-// radio module in front of them.
+// reader, the loader's frame reader and the flash model behind them, the
+// radio module in front of them, and on a comm device the SDI-12 sensor.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -10,32 +10,25 @@
 #include "instrument_types.h"
 #include "sim_instrument.h"
 
-namespace {
-
-// The kinds the simulator plays.
-constexpr int kSimulatedTypes[] = {kTypeHR, kTypeTL30, kTypeNX7, kTypeQLG, kTypeRB, kTypeTL3B, kTypeTL3};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SimOptions options;
   options.timeScale = 0;
   options.faults.refuseFrame = 3;
   options.faults.refuseCount = 2;
-  // The first byte picks the mode the instrument starts in, so frames are
-  // reached without first finding "boot" and its guard word, and the kind:
-  // an old Tl3 logger with a radio module and an awake radio instrument on its
-  // port, or one of the kinds the simulator plays.
+  // The first byte picks the kind and the mode the instrument starts in, so
+  // frames are reached without first finding "boot" and its guard word,
+  // whether a radio module with an awake radio instrument sits on the port,
+  // and whether a Tl3 logger runs old firmware.
+  constexpr int kKinds[] = {kTypeHR,    kTypeTL3,   kTypeTL30, kTypeNX7,    kTypeQLG,
+                           kTypeRB,    kTypeTL3B,  kTypeHG9,  kTypeHMINI,  kTypeHCD, kTypeHUMOXE};
   if (size > 0) {
     options.faults.startInLoader = data[0] & 1;
     if (data[0] & 2) {
-      options.type = 1;  // Tl3
-      options.oldFirmware = true;
       options.radio.module = true;
       options.radio.names = {"A"};
-    } else {
-      options.type = kSimulatedTypes[(data[0] >> 2) % std::size(kSimulatedTypes)];
     }
+    options.type = kKinds[(data[0] >> 3) % std::size(kKinds)];
+    options.oldFirmware = options.type == kTypeTL3 && (data[0] & 4);
     ++data;
     --size;
   }

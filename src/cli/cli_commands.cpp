@@ -5,6 +5,7 @@ CliRun SetupIdentifyCommand(CLI::App& command);
 CliRun SetupFlashCommand(CLI::App& command);
 CliRun SetupBslCheckCommand(CLI::App& command);
 CliRun SetupDumpCommand(CLI::App& command);
+CliRun SetupSessionCommand(CLI::App& command);
 
 namespace {
 
@@ -14,6 +15,7 @@ const CliCommand kCommands[] = {
     {"flash", "program the firmware image through the instrument's loader", SetupFlashCommand},
     {"bsl-check", "probe whether the instrument's loader is running", SetupBslCheckCommand},
     {"dump", "write the firmware image as the loader sends it", SetupDumpCommand},
+    {"session", "connect to an instrument, show what it is and run session checks", SetupSessionCommand},
 };
 
 }  // namespace

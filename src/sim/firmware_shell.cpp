@@ -105,12 +105,23 @@ std::string FirmwareShell::TranscriptText(const std::string& line) {
   return line;
 }
 
-std::string FirmwareShell::TranscriptAnswer(const std::string& line, const std::string& answer) {
+std::string FirmwareShell::TranscriptAnswer(const std::string& line, const std::string& answer) const {
   std::string rest;
   const std::string verb = FirstWord(line, &rest);
   std::string value;
   const std::string option = FirstWord(rest, &value);
-  return verb == "get" && SecretOption(option) ? "****" : answer;
+  if (verb == "get" && SecretOption(option)) return "****";
+  if (verb != "login") return answer;
+  std::string shown = answer;
+  for (size_t at = shown.find(options_.accessCode); at != std::string::npos; at = shown.find(options_.accessCode, at)) {
+    shown.replace(at, options_.accessCode.size(), "****");
+  }
+  return shown;
+}
+
+bool FirmwareShell::TakenBeforeLogin(const std::string& verb, const std::string& option) {
+  if (verb == "login" || verb == "logout" || verb == "boot") return true;
+  return verb == "get" && (option == "-ver" || option == "-hver");
 }
 
 int FirmwareShell::FirmwareVersion() const {
@@ -191,16 +202,11 @@ FirmwareReply FirmwareShell::Execute(const std::string& line, uint64_t nowMs) {
   if (line.empty()) return FirmwareReply{"\r>"};
   std::string rest;
   const std::string verb = FirstWord(line, &rest);
-  if (verb == "get") {
-    std::string value;
-    const std::string option = FirstWord(rest, &value);
-    return Get(option, value, nowMs);
-  }
-  if (verb == "set") {
-    std::string value;
-    const std::string option = FirstWord(rest, &value);
-    return Set(option, value, nowMs);
-  }
+  std::string value;
+  const std::string option = FirstWord(rest, &value);
+  if (profile_.needsLogin && !loggedIn_ && !TakenBeforeLogin(verb, option)) return Error();
+  if (verb == "get") return Get(option, value, nowMs);
+  if (verb == "set") return Set(option, value, nowMs);
   if (verb == "boot") return Boot(rest);
   if (verb == "post") {
     if (!rest.empty() && rest != "-init") return Unsupported();
@@ -208,7 +214,7 @@ FirmwareReply FirmwareShell::Execute(const std::string& line, uint64_t nowMs) {
   }
   if (verb == "yes") return EraseData();
   if (options_.oldFirmware) {
-    if (verb == "time" && profile_.clock == ClockForm::DateTime) return Reply(DateTimeText(nowMs));
+    if (verb == "time" && profile_.dateTimeClock) return Reply(DateTimeText(nowMs));
     if (verb == "hertz") {
       const Setting* padc = Find("-padc");
       if (padc) return Reply(padc->values[0]);
@@ -228,8 +234,8 @@ FirmwareReply FirmwareShell::Get(const std::string& option, const std::string& r
   if (RadioOption(option) && options_.faults.noRadio && Find(option)) return Reply("No Radio");
   if (option == "-hver") return Reply(std::string(1, options_.faults.hardwareRevision));
   if (option == "-batt") return Reply(std::to_string(options_.faults.batteryPercent));
-  if (option == "-sec" && profile_.clock == ClockForm::Seconds) return Reply(std::to_string(Clock(nowMs)));
-  if (option == "-t" && profile_.clock == ClockForm::DateTime) return Reply(DateTimeText(nowMs));
+  if (option == "-sec") return profile_.secondsClock ? Reply(std::to_string(Clock(nowMs))) : Unsupported();
+  if (option == "-t" && profile_.dateTimeClock) return Reply(DateTimeText(nowMs));
   Setting* setting = Find(option);
   if (!setting) return Unsupported();
   if (setting->definition->kind != SettingKind::TextList) {
@@ -254,8 +260,11 @@ FirmwareReply FirmwareShell::Set(const std::string& option, const std::string& r
     reply.baud = kBaudByCode[code];
     return reply;
   }
-  if ((option == "-sec" && profile_.clock == ClockForm::Seconds) ||
-      ((option == "-t" || option == "-d") && profile_.clock == ClockForm::DateTime)) {
+  if (option == "-sec") {
+    if (!profile_.secondsClock) return Unsupported();
+    return SetClock(option, rest, nowMs);
+  }
+  if ((option == "-t" || option == "-d") && profile_.dateTimeClock) {
     return SetClock(option, rest, nowMs);
   }
   Setting* setting = Find(option);
@@ -295,5 +304,5 @@ FirmwareReply FirmwareShell::Login(const std::string& code) {
   const std::string given = !code.empty() && code[0] == '*' ? code.substr(1) : code;
   if (given.empty() || given != options_.accessCode) return Error();
   loggedIn_ = true;
-  return Ok();
+  return profile_.loginAnswersCode ? Reply(options_.accessCode) : Ok();
 }

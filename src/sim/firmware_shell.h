@@ -40,9 +40,9 @@ class FirmwareShell {
   // The line as the transcript keeps it: access code, guard word and the
   // values of secret settings hidden.
   static std::string TranscriptText(const std::string& line);
-  // The answer to `line` as the transcript keeps it: hidden when it carries
-  // a secret setting.
-  static std::string TranscriptAnswer(const std::string& line, const std::string& answer);
+  // The answer to `line` as the transcript keeps it: a login's answer with
+  // the access code hidden, and the answer to a secret setting's "get".
+  std::string TranscriptAnswer(const std::string& line, const std::string& answer) const;
   // Whether a setting's value is a secret (APN password, auth key).
   static bool SecretOption(const std::string& option);
 
@@ -71,6 +71,8 @@ class FirmwareShell {
   int FirmwareVersion() const;
   // The setting of `option` that the running firmware has, or nullptr.
   Setting* Find(const std::string& option);
+  // Whether `verb`/`option` is taken before a login.
+  static bool TakenBeforeLogin(const std::string& verb, const std::string& option);
 
   const InstrumentProfile& profile_;
   const SimOptions& options_;

@@ -26,17 +26,21 @@ struct SettingDefinition {
   bool allowEmpty = false;           // "set -x " with no value clears it
 };
 
-// How the firmware keeps its clock.
-enum class ClockForm {
-  None,      // no clock commands
-  Seconds,   // "get -sec" / "set -sec <seconds since 2000>"
-  DateTime,  // "get -t" (old firmware "time") / "set -t h:m:s" and "set -d y-m-d"
-};
-
 struct InstrumentProfile {
   int type;
   std::vector<SettingDefinition> settings;
-  ClockForm clock = ClockForm::None;
+  // Only "get -ver", "get -hver", "login", "logout" and "boot" are taken
+  // before a login with the access code.
+  bool needsLogin = false;
+  // A login is confirmed with the code itself instead of "OK".
+  bool loginAnswersCode = false;
+  // The clock is a count of seconds ("set -sec"/"get -sec").
+  bool secondsClock = false;
+  // A comm device: an SDI-12 bus with one digital sensor hangs on the line.
+  bool sdi12Bus = false;
+  // The clock is a date and a time ("get -t", on old firmware "time";
+  // "set -t h:m:s" and "set -d y-m-d").
+  bool dateTimeClock = false;
 };
 
 // The profile of a type, or nullptr for a kind the simulator does not know.

@@ -93,13 +93,13 @@ std::vector<SettingDefinition> Cellular() {
 // A Tl30 with a radio (the simulator's `cellular` adds a cellular modem).
 const InstrumentProfile& Tl30Profile() {
   static const InstrumentProfile profile{
-      kTypeTL30,
-      Join({Identity("NODE30", "TL30-01234"), Measurement(), Ports("1 2 3 0 0"), RadioParameters(),
+      .type = kTypeTL30,
+      .settings = Join({Identity("NODE30", "TL30-01234"), Measurement(), Ports("1 2 3 0 0"), RadioParameters(),
             {Number("-r", "rmode", "2"), Trait("254", 108)},
             Calibration(114),
             {Number("-data", "data", "5", 114), Word("-build", "build", 16, "B2051", 114)},
             Cellular(), Extended(200), Location(202)}),
-      ClockForm::DateTime};
+      .dateTimeClock = true};
   return profile;
 }
 
@@ -108,48 +108,47 @@ const InstrumentProfile& Tl30Profile() {
 // "show" and "hertz".
 const InstrumentProfile& Tl3Profile() {
   static const InstrumentProfile profile{
-      kTypeTL3,
-      Join({{Word("-i", "name", 8, "LOGGER3"), Number("-r", "rmode", "1")},
+      .type = kTypeTL3,
+      .settings = Join({{Word("-i", "name", 8, "LOGGER3"), Number("-r", "rmode", "1")},
             Measurement(),
             {Word("-sn", "sn", 15, "TL3-00815")}}),
-      ClockForm::DateTime};
+      .dateTimeClock = true};
   return profile;
 }
 
 const InstrumentProfile& Nx7Profile() {
   static const InstrumentProfile profile{
-      kTypeNX7,
-      Join({Identity("NX7A", "NX7-00031"), Measurement(), Ports("1 1 0 0 0"), RadioParameters(),
+      .type = kTypeNX7,
+      .settings = Join({Identity("NX7A", "NX7-00031"), Measurement(), Ports("1 1 0 0 0"), RadioParameters(),
             {Number("-r", "rmode", "16"), Trait("254")}, Calibration(), {Number("-data", "data", "3")}, Extended(),
             Location()}),
-      ClockForm::DateTime};
+      .dateTimeClock = true};
   return profile;
 }
 
 const InstrumentProfile& QlgProfile() {
   static const InstrumentProfile profile{
-      kTypeQLG,
-      Join({Identity("QLG2A", "QLG-00977"), Measurement(), Ports("2 2 2 0 0"),
+      .type = kTypeQLG,
+      .settings = Join({Identity("QLG2A", "QLG-00977"), Measurement(), Ports("2 2 2 0 0"),
             {Number("-r", "rmode", "0"), Trait("255")}, Calibration(), {Number("-data", "data", "1")}, Extended(),
             Location()}),
-      ClockForm::DateTime};
+      .dateTimeClock = true};
   return profile;
 }
 
 const InstrumentProfile& RelayBaseProfile() {
   static const InstrumentProfile profile{
-      kTypeRB,
-      Join({Identity("RB01", "RB-00120"), RadioParameters(), {Number("-data", "data", "0", 109)}}),
-      ClockForm::None};
+      .type = kTypeRB,
+      .settings = Join({Identity("RB01", "RB-00120"), RadioParameters(), {Number("-data", "data", "0", 109)}}),};
   return profile;
 }
 
 const InstrumentProfile& Tl3bProfile() {
   static const InstrumentProfile profile{
-      kTypeTL3B,
-      Join({Identity("TL3B01", "T3B-00250"), Measurement(), Ports("1 0 0 0 0"),
+      .type = kTypeTL3B,
+      .settings = Join({Identity("TL3B01", "T3B-00250"), Measurement(), Ports("1 0 0 0 0"),
             {Word("-build", "build", 16, "B204", 204)}}),
-      ClockForm::DateTime};
+      .dateTimeClock = true};
   return profile;
 }
 

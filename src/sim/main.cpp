@@ -73,7 +73,21 @@ int main(int argc, char** argv) {
       ->delimiter(',')
       ->type_name("NAME,...");
   app.add_flag("--radio-asleep", options.radio.asleep, "the radio instruments answer only after a wake sequence");
-  app.add_flag("--dataflash-fail", faults.dataFlashFail, "broken data memory: \"yes\" answers \"DataFlash FAIL\"");
+  app.add_flag("--dataflash-fail", faults.dataFlashFail, "\"yes\" reports \"DataFlash FAIL\" instead of erasing");
+  SimSensorOptions& sensor = options.sensor;
+  std::string sensorType(1, sensor.type);
+  app.add_option("--sensor-type", sensorType, "HCD, HUMO-XE: type character of the SDI-12 sensor")
+      ->capture_default_str();
+  app.add_option("--sensor-version", sensor.version, "HCD, HUMO-XE: the sensor's three-digit version")
+      ->capture_default_str();
+  app.add_option("--sensor-x4", sensor.x4, "HCD, HUMO-XE: the sensor's calibration")->capture_default_str();
+  app.add_option("--sensor-xa", sensor.xa, "HCD, HUMO-XE: the second calibration (\"\": the address alone)")
+      ->capture_default_str();
+  app.add_flag("--sensor-no-xa", sensor.noXa, "HCD, HUMO-XE: the sensor does not answer \"?Xa!\"");
+  app.add_option("--sensor-sn", sensor.serialNumber, "HCD, HUMO-XE: the sensor's serial number")
+      ->capture_default_str();
+  app.add_flag("--silent-sensor", sensor.silent, "HCD, HUMO-XE: the sensor answers nothing; the bus answers \"?!\"");
+  app.add_flag("--silent-bus", sensor.busSilent, "HCD, HUMO-XE: nothing on the SDI-12 bus answers");
   app.add_flag("--cellular", faults.cellular, "(TL30) a cellular modem is fitted");
   try {
     app.parse(argc, argv);
@@ -93,6 +107,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   faults.hardwareRevision = hardwareRevision[0];
+  if (sensorType.size() != 1) {
+    std::fprintf(stderr, "orva-sim: --sensor-type takes one character\n");
+    return 2;
+  }
+  sensor.type = sensorType[0];
   if (!refusal.empty() && !ParseRefusal(refusal, &faults.refuseFrame, &faults.refuseCount)) {
     std::fprintf(stderr, "orva-sim: --refuse takes K:N, two numbers from 1 up\n");
     return 2;

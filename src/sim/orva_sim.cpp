@@ -1,5 +1,6 @@
 #include "orva_sim.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -41,7 +42,9 @@ bool VersionWellFormed(const std::string& v) {
 }  // namespace
 
 std::string CheckSimOptions(const SimOptions& options) {
-  if (!FindProfile(options.type)) return "this instrument type is not simulated (known: HR, TL30, TL3, NX7, QLG, RB, TL3B)";
+  if (!FindProfile(options.type)) {
+    return "this instrument type is not simulated (known: HR, TL30, TL3, NX7, QLG, RB, TL3B, HG9, HMINI, HCD, HUMO-XE)";
+  }
   if (options.oldFirmware && options.type != kTypeTL3) return "only a Tl3 logger runs old firmware";
   for (const std::string& name : options.radio.names) {
     if (name.empty() || name.size() > 8 || name.find_first_of(" \t\r\n") != std::string::npos) {
@@ -59,6 +62,11 @@ std::string CheckSimOptions(const SimOptions& options) {
   if (f.batteryPercent < 0 || f.batteryPercent > 100) return "the battery level must be 0 to 100";
   if ((f.refuseFrame == 0) != (f.refuseCount == 0)) return "a refused frame needs both its number and a count";
   if (f.garbageBytes > 64) return "at most 64 noise bytes before an answer";
+  const SimSensorOptions& sensor = options.sensor;
+  if (sensor.version.size() != 3 || !std::all_of(sensor.version.begin(), sensor.version.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return "the sensor version must be three digits, for example 356";
+  }
+  if (!std::isgraph(static_cast<unsigned char>(sensor.type))) return "the sensor type must be one printable character";
   if (options.loaderBaud != 0 && BaudOfSpeed(SpeedOfBaud(options.loaderBaud)) != options.loaderBaud) {
     return "the loader's line speed must be a standard rate such as 9600 or 57600";
   }

@@ -34,7 +34,8 @@ SimInstrument::SimInstrument(const SimOptions& options, const InstrumentProfile&
       restartDelayMs_(static_cast<uint32_t>(InstrumentTypeRow(profile.type).restartDelayMs * options.timeScale)),
       flash_(InstrumentTypeRow(profile.type)),
       loader_(flash_),
-      shell_(profile_, options_, flash_) {
+      shell_(profile_, options_, flash_),
+      sensor_(options_.sensor) {
   const InstrumentTypeInfo& row = InstrumentTypeRow(profile.type);
   flash_.Program(MakeSyntheticImage(row.mainFlashStart, std::string(row.code) + " " + options_.version));
   if (options_.faults.startInLoader) {
@@ -110,7 +111,12 @@ void SimInstrument::Receive(const std::string& bytes, uint64_t nowMs) {
 
 void SimInstrument::FirmwareByte(char c, uint64_t nowMs) {
   if (radio_ && RadioModuleByte(c, nowMs)) return;
-  if (c == '\r') {
+  if (profile_.sdi12Bus && c == '|') {
+    BusWake(nowMs);
+  } else if (profile_.sdi12Bus && c == '!') {
+    line_.push_back(c);
+    BusCommand(nowMs);
+  } else if (c == '\r') {
     FirmwareLine(nowMs);
   } else if (c == '\n') {
     // Line feeds end nothing: "login" arrives as "...\n\r".
@@ -161,7 +167,7 @@ void SimInstrument::FirmwareLine(uint64_t nowMs) {
     return;
   }
   const FirmwareReply reply = overflow ? FirmwareReply{"\rERROR\r>"} : shell_.Execute(line, nowMs);
-  Record(nowMs, FirmwareShell::TranscriptText(line), line.size(), FirmwareShell::TranscriptAnswer(line, reply.answer));
+  Record(nowMs, FirmwareShell::TranscriptText(line), line.size(), shell_.TranscriptAnswer(line, reply.answer));
   Emit(reply.answer, true);
   switch (reply.action) {
     case FirmwareReply::Action::None:
@@ -176,6 +182,24 @@ void SimInstrument::FirmwareLine(uint64_t nowMs) {
       Emit("$$", false);
       break;
   }
+}
+
+void SimInstrument::BusWake(uint64_t nowMs) {
+  // The comm device readies its bus; whatever was typed before is dropped.
+  line_.clear();
+  lineOverflow_ = false;
+  sensor_.Wake();
+  Record(nowMs, "|", 1, "");
+}
+
+void SimInstrument::BusCommand(uint64_t nowMs) {
+  const std::string command = line_;
+  const bool overflow = lineOverflow_;
+  line_.clear();
+  lineOverflow_ = false;
+  const std::string answer = overflow ? "" : sensor_.Answer(command);
+  Record(nowMs, command, command.size(), answer);
+  Emit(answer, true);
 }
 
 void SimInstrument::WaitingByte(char c, uint64_t nowMs) {
@@ -323,5 +347,7 @@ SimSnapshot SimInstrument::Snapshot(uint64_t nowMs) const {
   s.transcript.assign(transcript_.begin(), transcript_.end());
   s.transcriptDropped = transcriptDropped_;
   if (radio_) s.radio = radio_->State();
+  if (profile_.sdi12Bus) s.sensor = sensor_.state();
+  s.hasSensor = profile_.sdi12Bus;
   return s;
 }

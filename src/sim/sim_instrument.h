@@ -14,8 +14,9 @@
 #include "firmware_shell.h"
 #include "flash_model.h"
 #include "instrument_profile.h"
-#include "sim_radio_module.h"
+#include "sdi12_sensor.h"
 #include "sim_options.h"
+#include "sim_radio_module.h"
 #include "sim_state.h"
 
 enum class SimMode { Firmware, LoaderWaiting, LoaderAttached, Restarting, Unplugged };
@@ -65,6 +66,10 @@ class SimInstrument {
   void WaitingByte(char c, uint64_t nowMs);
   void AttachedByte(char c, uint64_t nowMs);
   void FirmwareLine(uint64_t nowMs);
+  // On a comm device's line: the wake byte '|', and an SDI-12 command ended
+  // by '!', which goes to the sensor on the bus.
+  void BusWake(uint64_t nowMs);
+  void BusCommand(uint64_t nowMs);
   void LoaderFrame(uint64_t nowMs);
   void Emit(const std::string& bytes, bool answer);
   void Record(uint64_t nowMs, const std::string& line, size_t length, const std::string& answer);
@@ -81,6 +86,7 @@ class SimInstrument {
   BslLoader loader_;
   FirmwareShell shell_;
   std::unique_ptr<SimRadioModule> radio_;  // when the port holds a radio module
+  SimSdi12Sensor sensor_;
 
   SimMode mode_ = SimMode::Firmware;
   uint32_t baud_ = kFirmwareBaud;

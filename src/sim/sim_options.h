@@ -24,7 +24,7 @@ struct SimFaults {
   uint32_t hangUpAfterFrames = 0;  // after frame K the simulator closes its side of the line
   uint32_t garbageBytes = 0;    // noise bytes sent before every answer
   bool noRadio = false;         // a logger without a radio: "-rch", "-rsch", "-rver" answer "No Radio"
-  bool dataFlashFail = false;   // the data memory is broken: "yes" answers "DataFlash FAIL"
+  bool dataFlashFail = false;   // "yes" reports "DataFlash FAIL" instead of erasing
   bool cellular = false;        // a Tl30 with a cellular modem: its trait shows it
 };
 
@@ -40,6 +40,19 @@ struct SimRadio {
   std::string version = "1A2B";    // what ATVR answers
 };
 
+// The digital sensor on the SDI-12 bus of a comm device (kinds HCD and
+// HUMO-XE).
+struct SimSensorOptions {
+  char type = 'z';                 // what "?X8!" answers; it also picks the model name
+  std::string version = "356";     // the three-digit version of the identification
+  std::string x4 = "0.0123 1.0071 -0.0450 0.9950";  // the calibration "?X4!" reads
+  std::string xa = "1 1.41 1.90 2.37 2.99";  // the second calibration; "": the address alone
+  bool noXa = false;               // "?Xa!" is not answered at all
+  std::string serialNumber = "K4A-00417";   // "": the address alone
+  bool silent = false;             // the sensor answers nothing; the bus still answers "?!"
+  bool busSilent = false;          // nothing on the bus answers at all
+};
+
 struct SimOptions {
   int type = 14;                // instrument type (the type table's index); HR
   std::string version = "1.37"; // firmware version M.ab of the initial image
@@ -53,4 +66,5 @@ struct SimOptions {
   bool oldFirmware = false;     // Tl3 firmware without "get -ver" and "OK": identified by "show"
   SimFaults faults;
   SimRadio radio;
+  SimSensorOptions sensor;
 };

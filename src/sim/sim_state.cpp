@@ -65,6 +65,15 @@ std::string SnapshotJson(const SimSnapshot& s) {
       {"transcriptDropped", s.transcriptDropped},
       {"radio", radio},
   };
+  if (s.hasSensor) {
+    state["sensor"] = {{"address", std::string(1, s.sensor.address)},
+                       {"type", std::string(1, s.sensor.type)},
+                       {"version", s.sensor.version},
+                       {"x4", s.sensor.x4},
+                       {"xa", s.sensor.xa},
+                       {"serialNumber", s.sensor.serialNumber},
+                       {"wakes", s.sensor.wakes}};
+  }
   // Answers may hold noise bytes that are not UTF-8: they are replaced, never thrown on.
   return state.dump(1, ' ', false, json::error_handler_t::replace);
 }

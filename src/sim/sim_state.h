@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sdi12_sensor.h"
+
 struct TranscriptEntry {
   uint64_t tMs = 0;      // since the simulator started
   std::string mode;      // the mode the line was received in
@@ -78,6 +80,8 @@ struct SimSnapshot {
   std::vector<TranscriptEntry> transcript;
   uint32_t transcriptDropped = 0;  // oldest entries dropped to keep it bounded
   SimRadioState radio;
+  bool hasSensor = false;  // a comm device: the sensor on its bus
+  SensorState sensor;
 
   // The value of a single setting, or empty when the key is unknown.
   std::string Setting(const std::string& key) const;

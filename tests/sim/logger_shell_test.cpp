@@ -154,9 +154,10 @@ TEST(LoggerShellTest, SecretSettingsStayOutOfTheTranscript) {
   EXPECT_EQ(FirmwareShell::TranscriptText("set -passwd s3cret"), "set -passwd ****");
   EXPECT_EQ(FirmwareShell::TranscriptText("set -authkey 0123"), "set -authkey ****");
   EXPECT_EQ(FirmwareShell::TranscriptText("set -apn internet"), "set -apn internet");
-  EXPECT_EQ(FirmwareShell::TranscriptAnswer("get -passwd", "\rs3cret\r>"), "****");
-  EXPECT_EQ(FirmwareShell::TranscriptAnswer("get -teakey", "\r0123\r>"), "****");
-  EXPECT_EQ(FirmwareShell::TranscriptAnswer("get -apn", "\rinternet\r>"), "\rinternet\r>");
+  Logger tl30(kTypeTL30, "2.05");
+  EXPECT_EQ(tl30.shell->TranscriptAnswer("get -passwd", "\rs3cret\r>"), "****");
+  EXPECT_EQ(tl30.shell->TranscriptAnswer("get -teakey", "\r0123\r>"), "****");
+  EXPECT_EQ(tl30.shell->TranscriptAnswer("get -apn", "\rinternet\r>"), "\rinternet\r>");
 }
 
 }  // namespace

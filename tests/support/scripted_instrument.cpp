@@ -47,10 +47,31 @@ std::vector<std::string> splitCommands(std::string* pending) {
   return out;
 }
 
+// Splits SDI-12 traffic: each '|' on its own, otherwise everything up to and
+// including the next '!'.
+std::vector<std::string> splitSdi12(std::string* pending) {
+  std::vector<std::string> out;
+  std::string& in = *pending;
+  size_t pos = 0;
+  while (pos < in.size()) {
+    if (in[pos] == '|') {
+      out.push_back("|");
+      ++pos;
+      continue;
+    }
+    size_t end = in.find('!', pos);
+    if (end == std::string::npos) break;
+    out.push_back(in.substr(pos, end + 1 - pos));
+    pos = end + 1;
+  }
+  in.erase(0, pos);
+  return out;
+}
+
 }  // namespace
 
-ScriptedInstrument::ScriptedInstrument(PtyPair& pty, Responder responder)
-    : pty_(pty), responder_(std::move(responder)), thread_([this] { run(); }) {}
+ScriptedInstrument::ScriptedInstrument(PtyPair& pty, Responder responder, PeerFraming framing)
+    : pty_(pty), responder_(std::move(responder)), framing_(framing), thread_([this] { run(); }) {}
 
 ScriptedInstrument::~ScriptedInstrument() {
   stop_ = true;
@@ -106,6 +127,7 @@ void ScriptedInstrument::run() {
       continue;
     }
     pending.append(buffer, static_cast<size_t>(n));
-    for (const std::string& command : splitCommands(&pending)) handle(command);
+    auto commands = framing_ == PeerFraming::Sdi12 ? splitSdi12(&pending) : splitCommands(&pending);
+    for (const std::string& command : commands) handle(command);
   }
 }

@@ -1,6 +1,7 @@
-// A scripted instrument for the channel's suites: it plays the peer on the
-// master side of a pseudo-terminal, on its own thread, answering each command
-// the channel writes with what a test's responder returns.
+// A scripted instrument for the suites of the channel, the SDI-12 object and
+// the protocol session: it plays the peer on the master side of a
+// pseudo-terminal, on its own thread, answering each command the host writes
+// with what a test's responder returns.
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,11 @@ struct PeerReply {
   int switchToRate = 0;  // 0: stay
 };
 
+// How the bytes that arrive are cut into commands: instrument command lines
+// (each up to its carriage return), or SDI-12 traffic for a comm device
+// (each '|' on its own, each command up to its '!').
+enum class PeerFraming { Lines, Sdi12 };
+
 class ScriptedInstrument {
  public:
   // Gets each command as it arrived ("get -ver\r", "+++", or a lone "\r").
@@ -29,7 +35,7 @@ class ScriptedInstrument {
   // The peer starts at 9600 baud. While the host's rate differs from the
   // peer's, it neither hears nor answers commands (they are recorded as
   // "<garbled>").
-  ScriptedInstrument(PtyPair& pty, Responder responder);
+  ScriptedInstrument(PtyPair& pty, Responder responder, PeerFraming framing = PeerFraming::Lines);
   ~ScriptedInstrument();
   ScriptedInstrument(const ScriptedInstrument&) = delete;
   ScriptedInstrument& operator=(const ScriptedInstrument&) = delete;
@@ -47,6 +53,7 @@ class ScriptedInstrument {
 
   PtyPair& pty_;
   Responder responder_;
+  PeerFraming framing_;
   std::atomic<bool> stop_{false};
   std::atomic<int> rate_{9600};
   mutable std::mutex mutex_;

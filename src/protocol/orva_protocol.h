@@ -1,0 +1,85 @@
+// The protocol session: the object through which the update talks to an
+// instrument's firmware. It owns the command channel and the SDI-12 sensor
+// object, keeps the connected instrument's identity, and holds the settings
+// saved before an update so they can be restored after it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "device_settings_record.h"
+#include "humo_protocol.h"
+#include "instrument_settings_record.h"
+#include "instrument_types.h"
+#include "orva_sdi12.h"
+#include "record_set.h"
+
+// The access code that instruments needing a login take, unless the
+// application's settings hold another.
+constexpr const char* kDefaultAccessCode = "7392";
+
+class Orva_protocol {
+ public:
+  // `accessCode` is the login setting (decimal digits); an invalid one
+  // leaves the default.
+  explicit Orva_protocol(OrvaLog* log, const std::string& accessCode = kDefaultAccessCode);
+  ~Orva_protocol();
+  Orva_protocol(const Orva_protocol&) = delete;
+  Orva_protocol& operator=(const Orva_protocol&) = delete;
+
+  Humo_Protocol channel;
+  OrvaSDI12 sensor;
+  DeviceSettingsRecord loggerSettings{};
+  InstrumentSettingsRecord instrumentSettings{};
+  InstrumentIdentity identity{};
+  int8_t identityType = kTypeUnknown;  // the identity's type, which settings code switches on
+  RecordSet userRecords;
+  RecordSet equationRecords;
+  uint32_t savedMask = 0;
+  bool settingsValid = false;
+
+  // Takes a new access code: 1, or -11 when it is not 1 to 8 decimal digits
+  // (the old one stays).
+  int32_t SetAccessCode(const std::string& accessCode);
+
+  // Opens `portName` with `serialTries` per exchange, identifies the
+  // instrument into `identityOut` and, when it is supported, into the
+  // session. Returns a positive value, -10, -20, -80/-81 (the loader
+  // answered), -120 (not supported) or a channel code.
+  int32_t DPConnect(const char* portName, uint8_t baudCode, uint32_t serialTries, InstrumentIdentity* identityOut);
+  // Logs in with the access code (up to three attempts); only an answer
+  // holding "OK" or the code confirms it. Returns 1 or -25.
+  int32_t DPLogin();
+  // Logs out (when the instrument needs it and `sendLogout`) and closes the
+  // connection. Returns the channel's disconnect result.
+  int32_t DPDisconnect(bool sendLogout);
+  // The firmware self-check ("post", or "post -init"). Returns 1, -1
+  // (corrupt), -30 (not understood) or an exchange code.
+  int32_t DPCheckFirmware(bool withInit);
+  // Reads the battery percentage (-1 when the instrument does not answer).
+  // Returns 1, -10, -30 or an exchange code.
+  int32_t DPCheckBattery(int32_t* percent);
+  // Erases the instrument's stored data as its type requires. Returns 1,
+  // -13 (not for this type), -65, -30 or an exchange code.
+  int32_t DPEraseData();
+  // Sets the instrument's clock to the computer's time. Returns 1, -13, -30
+  // or an exchange code.
+  int32_t DPSetTime();
+  // Reads one text value with `command` (without its "\r") into `dest`
+  // (room for maxLength + 1). Returns 1, -10, -30 or an exchange code.
+  int32_t GetValueString(const char* command, uint32_t timeoutMs, char* dest, uint32_t maxLength);
+  // Reads one integer value. Returns 1, -10, -30 or an exchange code.
+  int32_t GetValueLong(const char* command, uint32_t timeoutMs, long* value);
+
+ private:
+  // Writes one log line with the tag "Orva_protocol".
+  void Log(uint32_t level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  // One exchange with the prompt '>' and a reply buffer of `size` bytes.
+  int32_t Exchange(const char* command, uint32_t timeoutMs, char* reply, uint32_t size, uint32_t* elapsedMs);
+  // One login attempt: the login line character by character, then the
+  // line end. True when the instrument confirmed.
+  bool LoginAttempt();
+
+  OrvaLog* log_;
+  std::string accessCode_;
+};

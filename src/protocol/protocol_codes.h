@@ -1,0 +1,16 @@
+// Result codes of the protocol session. Codes of the command channel pass
+// through unchanged unless an operation says otherwise.
+#pragma once
+
+#include <cstdint>
+
+enum : int32_t {
+  kProtocolFirmwareCorrupt = -1,    // the instrument reports its firmware code corrupt
+  kProtocolMissingArgument = -10,   // a required argument is missing or empty
+  kProtocolInvalidValue = -11,      // a value given to the session is not valid
+  kProtocolNotForThisType = -13,    // the operation does not apply to this instrument type
+  kProtocolLoginFailed = -25,
+  kProtocolBadAnswer = -30,         // the instrument's answer was not understood
+  kProtocolDataFlashFailed = -65,   // the instrument's data storage chip reports a failure
+  kProtocolNotSupported = -120,     // the instrument or its firmware version is not supported
+};

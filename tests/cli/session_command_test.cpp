@@ -1,0 +1,130 @@
+// orvabsl-cli session run in-process against a scripted instrument on a
+// pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "channel_fixture.h"
+#include "cli_app.h"
+
+namespace {
+
+struct CliOutcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// An instrument answering its version, battery, self-check and, when it
+// needs one, the login with the code "7392".
+ScriptedInstrument::Responder Instrument(std::string versionText) {
+  return [versionText](const std::string& command) -> PeerReply {
+    if (command == "get -ver\r") return Prompted(versionText);
+    if (command == "get -batt\r") return Prompted("85");
+    if (command == "post\r" || command == "post -init\r") return Prompted("Code Good!");
+    if (command == "login *7392\n\r") return Prompted("OK");
+    if (command == "logout\r") return Prompted("OK");
+    return Prompted("ERROR");
+  };
+}
+
+class SessionCommandTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  const std::string dataDir = dir.file("data");
+  PtyPair pty;
+  std::unique_ptr<ScriptedInstrument> peer;
+
+  void SetUp() override { ASSERT_TRUE(pty.ok()); }
+  void play(ScriptedInstrument::Responder responder) {
+    peer = std::make_unique<ScriptedInstrument>(pty, std::move(responder));
+  }
+
+  CliOutcome run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"orvabsl-cli", "--data-dir", dataDir});
+    std::vector<const char*> argv;
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream out, err;
+    CliEnvironment environment{&out, &err, {dir.file("no-sysfs"), dir.file("dev")}};
+    int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
+    return {status, out.str(), err.str()};
+  }
+  std::string errorFile() const { return ReadWholeFile(dataDir + "/HandRead Firmware Updater.errors.txt"); }
+};
+
+TEST_F(SessionCommandTest, HandReadBatteryAndPost) {
+  play(Instrument("HR 1.38"));
+  CliOutcome outcome = run({"--json", "session", "--port", pty.slaveName(), "--battery", "--post"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  nlohmann::json report = nlohmann::json::parse(outcome.out);
+  EXPECT_EQ(report["result"], 1);
+  EXPECT_EQ(report["connect"], 1);
+  EXPECT_EQ(report["identity"]["type"], 14);
+  EXPECT_EQ(report["identity"]["name"], "HandRead");
+  EXPECT_EQ(report["identity"]["versionText"], "HR 1.38");
+  EXPECT_EQ(report["identity"]["version"], 138);
+  EXPECT_EQ(report["identity"]["flags"]["checkBattery"], true);
+  EXPECT_EQ(report["identity"]["flags"]["needsLogin"], false);
+  EXPECT_EQ(report["battery"], 1);
+  EXPECT_EQ(report["batteryPercent"], 85);
+  EXPECT_EQ(report["post"], 1);
+  EXPECT_EQ(report["disconnect"], 1);
+  EXPECT_FALSE(report.contains("login"));
+  EXPECT_EQ(peer->count("post\r"), 1u);
+}
+
+TEST_F(SessionCommandTest, Hygra9WithLoginAsText) {
+  play(Instrument("HG9 2.10"));
+  CliOutcome outcome = run({"session", "--port", pty.slaveName(), "--login", "--battery", "--post"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find("Hygra 9 (type 15): \"HG9 2.10\", version 210"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("login: ok\nbattery: 85%\npost: code good\n"), std::string::npos) << outcome.out;
+  EXPECT_EQ(peer->count("logout\r"), 1u);
+  EXPECT_EQ(errorFile().find("7392"), std::string::npos);
+}
+
+TEST_F(SessionCommandTest, AccessCodeFromTheEnvironment) {
+  play(Instrument("HG9 2.10"));
+  setenv("ORVABSL_ACCESS_CODE", "1111", 1);
+  CliOutcome wrong = run({"--json", "session", "--port", pty.slaveName(), "--login", "--battery"});
+  setenv("ORVABSL_ACCESS_CODE", "12x", 1);
+  CliOutcome invalid = run({"--json", "session", "--port", pty.slaveName()});
+  unsetenv("ORVABSL_ACCESS_CODE");
+
+  EXPECT_EQ(wrong.status, 1);
+  nlohmann::json report = nlohmann::json::parse(wrong.out);
+  EXPECT_EQ(report["login"], -25);
+  EXPECT_EQ(report["result"], -25);
+  EXPECT_FALSE(report.contains("battery")) << "nothing runs after a failed step";
+  EXPECT_EQ(peer->count("login *1111\n\r"), 3u);
+  EXPECT_EQ(errorFile().find("1111"), std::string::npos);
+
+  EXPECT_EQ(invalid.status, 1);
+  EXPECT_EQ(invalid.out.find("12x"), std::string::npos);
+}
+
+TEST_F(SessionCommandTest, UnsupportedInstrumentStillShowsItsIdentity) {
+  play(Instrument("TL30 1.02"));
+  CliOutcome outcome = run({"--json", "session", "--port", pty.slaveName(), "--battery"});
+  EXPECT_EQ(outcome.status, 1);
+  nlohmann::json report = nlohmann::json::parse(outcome.out);
+  EXPECT_EQ(report["result"], -120);
+  EXPECT_EQ(report["connect"], -120);
+  EXPECT_EQ(report["identity"]["type"], 3);
+  EXPECT_EQ(report["identity"]["version"], 102);
+  EXPECT_EQ(report["identity"]["flags"]["versionSupported"], false);
+  EXPECT_FALSE(report.contains("battery"));
+  EXPECT_EQ(peer->count("get -batt\r"), 0u);
+}
+
+TEST_F(SessionCommandTest, PortIsRequired) {
+  CliOutcome outcome = run({"session", "--battery"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_NE(outcome.err.find("--port"), std::string::npos);
+}
+
+}  // namespace
