@@ -99,7 +99,6 @@ int32_t writeText(Humo_Protocol& channel, const SettingForm& form, const char* f
 int32_t readText(Humo_Protocol& channel, const SettingForm& form, char* field, uint32_t start) {
   const uint32_t reads = form.repeatRead && channel.tries > 1 ? channel.tries : 1;
   const bool secret = CommandCarriesSecret(form.getCommand);
-  int32_t result = form.notFound;
   for (uint32_t attempt = 0; attempt < reads; ++attempt) {
     char answer[kMaxAnswerSize] = {};
     bool viaFallback = false;
@@ -113,7 +112,7 @@ int32_t readText(Humo_Protocol& channel, const SettingForm& form, char* field, u
     }
     if (form.notFoundMessage) channel.Log(kLogDetail, form.notFoundMessage, ElapsedSince(start));
   }
-  return result;
+  return form.notFound;
 }
 
 int32_t writeNumber(Humo_Protocol& channel, const SettingForm& form, int32_t value, uint32_t start) {

@@ -1,6 +1,7 @@
 #include "firmware_shell.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -32,6 +33,11 @@ std::string FirstWord(const std::string& text, std::string* rest) {
   return text.substr(0, blank);
 }
 
+// Settings whose values are secrets: never shown in the transcript or the state.
+constexpr const char* kSecretOptions[] = {"-passwd", "-authkey", "-teakey"};
+
+constexpr uint64_t kSecondsPerDay = 86400;
+
 // A whole decimal number (optional sign) that fits a long.
 bool ParseNumber(const std::string& text, long* value) {
   if (text.empty() || text.size() > 11) return false;
@@ -50,9 +56,14 @@ FirmwareShell::FirmwareShell(const InstrumentProfile& profile, const SimOptions&
     settings_.push_back(setting);
   }
   clockBase_ = static_cast<uint64_t>(std::time(nullptr)) - kEpoch2000;
-  // The trait is kept inverted: 255 says nothing is fitted.
-  Setting* trait = Find("-trait");
-  if (trait && options_.faults.noRadio) trait->values[0] = "255";
+  // The trait is kept inverted: 255 says nothing is fitted, 254 a radio, 246
+  // a radio and a cellular modem.
+  // (Searched among all settings: the flash may not hold the firmware yet.)
+  for (Setting& setting : settings_) {
+    if (setting.definition->option != "-trait" || !(options_.faults.noRadio || options_.faults.cellular)) continue;
+    const int fitted = (options_.faults.noRadio ? 0 : 1) | (options_.faults.cellular ? 8 : 0);
+    setting.values[0] = std::to_string(255 - fitted);
+  }
 }
 
 FirmwareReply FirmwareShell::Taken() const { return options_.oldFirmware ? FirmwareReply{"\r>"} : Ok(); }
@@ -77,16 +88,30 @@ void FirmwareShell::ResetSettings() {
   }
 }
 
+bool FirmwareShell::SecretOption(const std::string& option) {
+  for (const char* secret : kSecretOptions) {
+    if (option == secret) return true;
+  }
+  return false;
+}
+
 std::string FirmwareShell::TranscriptText(const std::string& line) {
   std::string rest;
   const std::string verb = FirstWord(line, &rest);
   if ((verb == "login" || verb == "boot") && !rest.empty()) return verb + " ****";
+  std::string value;
+  const std::string option = FirstWord(rest, &value);
+  if (verb == "set" && SecretOption(option) && !value.empty()) return "set " + option + " ****";
   return line;
 }
 
 std::string FirmwareShell::TranscriptAnswer(const std::string& line, const std::string& answer) const {
   std::string rest;
-  if (FirstWord(line, &rest) != "login") return answer;
+  const std::string verb = FirstWord(line, &rest);
+  std::string value;
+  const std::string option = FirstWord(rest, &value);
+  if (verb == "get" && SecretOption(option)) return "****";
+  if (verb != "login") return answer;
   std::string shown = answer;
   for (size_t at = shown.find(options_.accessCode); at != std::string::npos; at = shown.find(options_.accessCode, at)) {
     shown.replace(at, options_.accessCode.size(), "****");
@@ -99,11 +124,78 @@ bool FirmwareShell::TakenBeforeLogin(const std::string& verb, const std::string&
   return verb == "get" && (option == "-ver" || option == "-hver");
 }
 
+int FirmwareShell::FirmwareVersion() const {
+  // The marker reads "<type code> M.ab".
+  const std::string marker = flash_.MarkerVersion();
+  const size_t blank = marker.find(' ');
+  int major = 0;
+  int minor = 0;
+  int patch = 0;
+  if (blank == std::string::npos || std::sscanf(marker.c_str() + blank + 1, "%d.%1d%1d", &major, &minor, &patch) != 3) {
+    return 0;
+  }
+  return major * 100 + minor * 10 + patch;
+}
+
 FirmwareShell::Setting* FirmwareShell::Find(const std::string& option) {
+  const int version = FirmwareVersion();
   for (Setting& setting : settings_) {
-    if (setting.definition->option == option) return &setting;
+    if (setting.definition->option == option && setting.definition->sinceVersion <= version) return &setting;
   }
   return nullptr;
+}
+
+FirmwareReply FirmwareShell::EraseData() {
+  if (options_.faults.dataFlashFail) return Reply("DataFlash FAIL");
+  ++dataErases_;
+  // Old firmware ends its confirmation with '!'.
+  return options_.oldFirmware ? FirmwareReply{"\rData erased OK!\r>"} : Ok();
+}
+
+std::string FirmwareShell::DateTimeText(uint64_t nowMs) const {
+  // The clock counts local time; it is broken down without any zone.
+  const time_t t = static_cast<time_t>(Clock(nowMs) + kEpoch2000);
+  struct tm parts {};
+  gmtime_r(&t, &parts);
+  char text[64];
+  std::snprintf(text, sizeof text, "Date\\Time: %d-%d-%d %d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
+                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  return text;
+}
+
+FirmwareReply FirmwareShell::SetClock(const std::string& option, const std::string& value, uint64_t nowMs) {
+  const uint64_t now = Clock(nowMs);
+  uint64_t clock = 0;
+  int a = 0;
+  int b = 0;
+  int c = 0;
+  char tail = 0;
+  if (option == "-sec") {
+    long seconds = 0;
+    if (!ParseNumber(value, &seconds) || seconds < 0) return Error();
+    clock = static_cast<uint64_t>(seconds);
+  } else if (option == "-t") {
+    if (std::sscanf(value.c_str(), "%d:%d:%d%c", &a, &b, &c, &tail) != 3 || a < 0 || a > 23 || b < 0 || b > 59 ||
+        c < 0 || c > 59) {
+      return Error();
+    }
+    clock = now - now % kSecondsPerDay + static_cast<uint64_t>(a * 3600 + b * 60 + c);
+  } else {
+    if (std::sscanf(value.c_str(), "%d-%d-%d%c", &a, &b, &c, &tail) != 3 || a < 2000 || a > 2099 || b < 1 ||
+        b > 12 || c < 1 || c > 31) {
+      return Error();
+    }
+    struct tm parts {};
+    parts.tm_year = a - 1900;
+    parts.tm_mon = b - 1;
+    parts.tm_mday = c;
+    const time_t midnight = timegm(&parts);
+    if (parts.tm_mday != c) return Error();  // a day the month does not have
+    clock = static_cast<uint64_t>(midnight) - kEpoch2000 + now % kSecondsPerDay;
+  }
+  clockBase_ = clock;
+  clockSetMs_ = nowMs;
+  return Taken();
 }
 
 FirmwareReply FirmwareShell::Execute(const std::string& line, uint64_t nowMs) {
@@ -120,10 +212,13 @@ FirmwareReply FirmwareShell::Execute(const std::string& line, uint64_t nowMs) {
     if (!rest.empty() && rest != "-init") return Unsupported();
     return Reply(flash_.ImageComplete() ? "Code Good!" : "Code Corrupt!");
   }
-  if (verb == "yes") {
-    if (options_.faults.dataFlashFail) return Reply("DataFlash FAIL");
-    ++dataErases_;
-    return Ok();
+  if (verb == "yes") return EraseData();
+  if (options_.oldFirmware) {
+    if (verb == "time" && profile_.dateTimeClock) return Reply(DateTimeText(nowMs));
+    if (verb == "hertz") {
+      const Setting* padc = Find("-padc");
+      if (padc) return Reply(padc->values[0]);
+    }
   }
   if (verb == "login") return Login(rest);
   if (verb == "show") return Show();
@@ -140,6 +235,7 @@ FirmwareReply FirmwareShell::Get(const std::string& option, const std::string& r
   if (option == "-hver") return Reply(std::string(1, options_.faults.hardwareRevision));
   if (option == "-batt") return Reply(std::to_string(options_.faults.batteryPercent));
   if (option == "-sec") return profile_.secondsClock ? Reply(std::to_string(Clock(nowMs))) : Unsupported();
+  if (option == "-t" && profile_.dateTimeClock) return Reply(DateTimeText(nowMs));
   Setting* setting = Find(option);
   if (!setting) return Unsupported();
   if (setting->definition->kind != SettingKind::TextList) {
@@ -152,6 +248,8 @@ FirmwareReply FirmwareShell::Get(const std::string& option, const std::string& r
 }
 
 FirmwareReply FirmwareShell::Set(const std::string& option, const std::string& rest, uint64_t nowMs) {
+  // Old firmware names the PADC rate "-p".
+  if (options_.oldFirmware && option == "-p") return Set("-padc", rest, nowMs);
   if (RadioOption(option) && options_.faults.noRadio && Find(option)) return Reply("No Radio");
   if (option == "-baud") {
     if (options_.oldFirmware) return Error();
@@ -164,11 +262,10 @@ FirmwareReply FirmwareShell::Set(const std::string& option, const std::string& r
   }
   if (option == "-sec") {
     if (!profile_.secondsClock) return Unsupported();
-    long seconds = 0;
-    if (!ParseNumber(rest, &seconds) || seconds < 0) return Error();
-    clockBase_ = static_cast<uint64_t>(seconds);
-    clockSetMs_ = nowMs;
-    return Ok();
+    return SetClock(option, rest, nowMs);
+  }
+  if ((option == "-t" || option == "-d") && profile_.dateTimeClock) {
+    return SetClock(option, rest, nowMs);
   }
   Setting* setting = Find(option);
   if (!setting) return Unsupported();
@@ -184,7 +281,7 @@ FirmwareReply FirmwareShell::Set(const std::string& option, const std::string& r
     index = static_cast<size_t>(number);
     value = text;
   }
-  if (value.empty() || value.size() > def.maxLength) return Error();
+  if ((value.empty() && !def.allowEmpty) || value.size() > def.maxLength) return Error();
   if (def.singleWord && value.find(' ') != std::string::npos) return Error();
   long number = 0;
   if (def.kind == SettingKind::Number) {

@@ -2,8 +2,9 @@
 // one answer out. Answers are "\r<text>\r>" (an empty value gives "\r\r>").
 // Unknown commands answer "ERROR", a "get"/"set" of something the kind does
 // not have answers "Unsupported", a bad value answers "ERROR". Old Tl3
-// firmware refuses "get -ver", confirms a setting with the prompt alone and
-// lists its identity with "show"; a logger without a radio answers its radio
+// firmware refuses "get -ver" (and every "get"), confirms a setting with the
+// prompt alone, lists its identity with "show" and confirms the data erase
+// with a line ending in '!'; a logger without a radio answers its radio
 // commands with "No Radio".
 #pragma once
 
@@ -36,11 +37,14 @@ class FirmwareShell {
     ++resets_;
   }
 
-  // The line as the transcript keeps it: access code and guard word hidden.
+  // The line as the transcript keeps it: access code, guard word and the
+  // values of secret settings hidden.
   static std::string TranscriptText(const std::string& line);
   // The answer to `line` as the transcript keeps it: a login's answer with
-  // the access code hidden.
+  // the access code hidden, and the answer to a secret setting's "get".
   std::string TranscriptAnswer(const std::string& line, const std::string& answer) const;
+  // Whether a setting's value is a secret (APN password, auth key).
+  static bool SecretOption(const std::string& option);
 
   struct Setting {
     const SettingDefinition* definition;
@@ -60,6 +64,12 @@ class FirmwareShell {
   FirmwareReply Show();
   // What a setting that was taken answers: "OK", or only the prompt on old firmware.
   FirmwareReply Taken() const;
+  FirmwareReply EraseData();
+  FirmwareReply SetClock(const std::string& option, const std::string& value, uint64_t nowMs);
+  std::string DateTimeText(uint64_t nowMs) const;
+  // The version of the running firmware as M*100 + a*10 + b.
+  int FirmwareVersion() const;
+  // The setting of `option` that the running firmware has, or nullptr.
   Setting* Find(const std::string& option);
   // Whether `verb`/`option` is taken before a login.
   static bool TakenBeforeLogin(const std::string& verb, const std::string& option);

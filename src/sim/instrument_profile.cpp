@@ -76,50 +76,15 @@ const InstrumentProfile& DigitalSensorProfile() {
   return profile;
 }
 
-// Tl3 logger: name, radio mode, wake interval and serial number.
-const InstrumentProfile& Tl3Profile() {
-  static const InstrumentProfile profile{
-      kTypeTL3,
-      {
-          {"-i", "name", SettingKind::Text, 8, true, 1, {""}, {"LOGGER3"}},
-          {"-r", "rmode", SettingKind::Number, 11, true, 1, {"0"}, {"1"}},
-          {"-w", "wake", SettingKind::Number, 11, true, 1, {"60"}, {"900"}},
-          {"-sn", "sn", SettingKind::Text, 15, true, 1, {""}, {"TL3-00815"}},
-      }};
-  return profile;
-}
-
-// Tl30 logger: identity, site and interval, its hardware trait (kept
-// inverted: 254 is a radio fitted) and its radio's channel, sub-channel
-// (hexadecimal) and version.
-const InstrumentProfile& Tl30Profile() {
-  static const InstrumentProfile profile{
-      kTypeTL30,
-      {
-          {"-i", "name", SettingKind::Text, 8, true, 1, {""}, {"NODE30"}},
-          {"-sn", "sn", SettingKind::Text, 15, true, 1, {""}, {"TL30-01234"}},
-          {"-site", "site", SettingKind::Text, 25, false, 1, {""}, {"North field"}},
-          {"-w", "wake", SettingKind::Number, 11, true, 1, {"60"}, {"900"}},
-          {"-tz", "tz", SettingKind::Number, 11, true, 1, {"0"}, {"-32"}},
-          {"-trait", "trait", SettingKind::Number, 3, true, 1, {"255"}, {"254"}},
-          {"-rch", "rch", SettingKind::Text, 8, true, 1, {"0"}, {"3"}},
-          {"-rsch", "rsch", SettingKind::Text, 8, true, 1, {"0"}, {"1F"}},
-          {"-rver", "rver", SettingKind::Text, 8, true, 1, {"1A2B"}, {"1A2B"}},
-      }};
-  return profile;
-}
-
 }  // namespace
 
 const InstrumentProfile* FindProfile(int type) {
   switch (type) {
     case kTypeHR: return &HandReadProfile();
-    case kTypeTL3: return &Tl3Profile();
-    case kTypeTL30: return &Tl30Profile();
     case kTypeHG9: return &Hygra9Profile();
     case kTypeHMINI: return &HygraMiniProfile();
     case kTypeHCD: return &CommDeviceProfile();
     case kTypeHUMOXE: return &DigitalSensorProfile();
-    default: return nullptr;
+    default: return FindLoggerProfile(type);
   }
 }

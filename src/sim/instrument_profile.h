@@ -22,6 +22,8 @@ struct SettingDefinition {
   size_t listSize;     // entries of a TextList
   std::vector<std::string> factory;  // held after the information flash is erased
   std::vector<std::string> initial;  // held when the simulator starts (a used instrument)
+  int sinceVersion = 0;              // the first firmware version (M*100 + a*10 + b) that has it
+  bool allowEmpty = false;           // "set -x " with no value clears it
 };
 
 struct InstrumentProfile {
@@ -36,7 +38,12 @@ struct InstrumentProfile {
   bool secondsClock = false;
   // A comm device: an SDI-12 bus with one digital sensor hangs on the line.
   bool sdi12Bus = false;
+  // The clock is a date and a time ("get -t", on old firmware "time";
+  // "set -t h:m:s" and "set -d y-m-d").
+  bool dateTimeClock = false;
 };
 
 // The profile of a type, or nullptr for a kind the simulator does not know.
 const InstrumentProfile* FindProfile(int type);
+// The profile of a data logger type (logger_profiles.cpp), or nullptr.
+const InstrumentProfile* FindLoggerProfile(int type);

@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_flag("--silent-sensor", sensor.silent, "HCD, HUMO-XE: the sensor answers nothing; the bus answers \"?!\"");
   app.add_flag("--silent-bus", sensor.busSilent, "HCD, HUMO-XE: nothing on the SDI-12 bus answers");
+  app.add_flag("--cellular", faults.cellular, "(TL30) a cellular modem is fitted");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

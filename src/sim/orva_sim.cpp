@@ -43,7 +43,7 @@ bool VersionWellFormed(const std::string& v) {
 
 std::string CheckSimOptions(const SimOptions& options) {
   if (!FindProfile(options.type)) {
-    return "this instrument type is not simulated (known: HR, TL3, TL30, HG9, HMINI, HCD, HUMO-XE)";
+    return "this instrument type is not simulated (known: HR, TL30, TL3, NX7, QLG, RB, TL3B, HG9, HMINI, HCD, HUMO-XE)";
   }
   if (options.oldFirmware && options.type != kTypeTL3) return "only a Tl3 logger runs old firmware";
   for (const std::string& name : options.radio.names) {

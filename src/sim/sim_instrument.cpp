@@ -328,7 +328,9 @@ SimSnapshot SimInstrument::Snapshot(uint64_t nowMs) const {
   s.memory = flash_.Memory();
   s.vectors = flash_.Vectors();
   for (const FirmwareShell::Setting& setting : shell_.settings()) {
-    s.settings.push_back({setting.definition->key, setting.definition->kind == SettingKind::TextList, setting.values});
+    std::vector<std::string> values = setting.values;
+    if (FirmwareShell::SecretOption(setting.definition->option)) values.assign(values.size(), "****");
+    s.settings.push_back({setting.definition->key, setting.definition->kind == SettingKind::TextList, values});
   }
   s.loggedIn = shell_.loggedIn();
   s.clock = shell_.Clock(nowMs);

@@ -25,6 +25,7 @@ struct SimFaults {
   uint32_t garbageBytes = 0;    // noise bytes sent before every answer
   bool noRadio = false;         // a logger without a radio: "-rch", "-rsch", "-rver" answer "No Radio"
   bool dataFlashFail = false;   // "yes" reports "DataFlash FAIL" instead of erasing
+  bool cellular = false;        // a Tl30 with a cellular modem: its trait shows it
 };
 
 // A radio module on the port, with radio instruments behind it that the host

@@ -91,6 +91,7 @@ struct RunCase {
   std::vector<std::string> commands;  // heard during the run, in order (checked when not empty)
   const char* message;                // in the log, or nullptr
   uint32_t recordMaskLacks = 0;       // bits the caller's record mask must not hold afterwards
+  uint8_t kind = kConnectionSerial;
 };
 
 TEST_F(DeviceSettingsTest, RunCases) {
@@ -122,6 +123,8 @@ TEST_F(DeviceSettingsTest, RunCases) {
       {"stops answering for good", [](ScriptedLogger& l) { l.Answer("get -site\r", ""); }, true,
        kSettingSite | kSettingWakeInterval, 0, kDeviceNoAnswer, 0,
        {"get -site\r", "get -ver\r", "get -site\r"}, nullptr},
+      {"no reconnect over the radio", [](ScriptedLogger& l) { l.Answer("get -site\r", ""); }, true,
+       kSettingSite | kSettingWakeInterval, 0, kDeviceNoAnswer, 0, {"get -site\r"}, nullptr, 0, kConnectionRadio},
       {"unknown bits", nullptr, true, 0x40000000, 0, 1, kSettingVersion, {}, nullptr},
   };
   for (const RunCase& c : cases) {
@@ -130,7 +133,7 @@ TEST_F(DeviceSettingsTest, RunCases) {
     HoldTl30Settings(logger);
     if (c.arrange) c.arrange(logger);
     ClearSettingsRecord(&channel.settings);
-    openAs(kConnectionSerial, 1);
+    openAs(c.kind, 1);
     play(logger.Responder());
     if (c.identify) {
       ASSERT_EQ(VerCommand(channel, 1), 1);

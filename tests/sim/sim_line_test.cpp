@@ -149,7 +149,7 @@ TEST_F(SimLineTest, StartRefusesBadOptionsAndAForeignLinkPath) {
     void (*set)(SimOptions&);
   };
   const Case cases[] = {
-      {"type not simulated", [](SimOptions& o) { o.type = 4; }},
+      {"type not simulated", [](SimOptions& o) { o.type = 5; }},  // HubBase
       {"old firmware on a HandRead", [](SimOptions& o) { o.oldFirmware = true; }},
       {"radio instruments without a module", [](SimOptions& o) { o.radio.names = {"FIELD7"}; }},
       {"radio name of two words", [](SimOptions& o) {

@@ -129,7 +129,7 @@ TEST(SimProgramTest, PowerCycleOnSigusr1) {
 
 TEST(SimProgramTest, RefusesBadArguments) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--type", "XYZ"}, {"--type", "RB"},    {"--old-firmware"}, {"--radio", "TWO WORDS"},
+      {"--type", "XYZ"}, {"--type", "HB"},    {"--old-firmware"}, {"--radio", "TWO WORDS"},
       {"--version", "one"}, {"--refuse", "3"}, {"--hver", "AB"},  {"--bogus"},
   };
   for (const auto& args : cases) {
