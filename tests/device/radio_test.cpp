@@ -413,6 +413,9 @@ namespace {
 TEST_F(RadioLoginTest, ProgressHookCancels) {
   openAs(kConnectionRadio, 3);
   play([](const std::string&) -> PeerReply { return ""; });
+  // A report that takes as long as a packet pause turns the reports off, so
+  // the pause here is long enough that a loaded machine never does that.
+  channel.setWakePacketPauseMs(20);
   channel.options.progressHookOn = 1;
   std::vector<std::tuple<uint32_t, uint32_t, int>> calls;
   channel.setProgressHook([&calls](uint32_t total, uint32_t done, int stage) {
