@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "credential_box.h"
 #include "device_settings_record.h"
 #include "humo_protocol.h"
 #include "instrument_settings_record.h"
@@ -37,6 +38,10 @@ class Orva_protocol {
   RecordSet equationRecords;
   uint32_t savedMask = 0;
   bool settingsValid = false;
+  // Seals the credentials written to the settings file.
+  CredentialBox credentials;
+
+  OrvaLog* log() const { return log_; }
 
   // Takes a new access code: 1, or -11 when it is not 1 to 8 decimal digits
   // (the old one stays).
@@ -70,6 +75,23 @@ class Orva_protocol {
   int32_t GetValueString(const char* command, uint32_t timeoutMs, char* dest, uint32_t maxLength);
   // Reads one integer value. Returns 1, -10, -30 or an exchange code.
   int32_t GetValueLong(const char* command, uint32_t timeoutMs, long* value);
+
+  // Captures the instrument's settings by its family and writes them to the
+  // settings file at `path`. Returns 1, -35 (some settings could not be
+  // read; the file is still written), -36 (a logger never set up), -13 (a
+  // type without settings), a file code or an exchange code.
+  int32_t DPSaveInfo(const char* path);
+  // Writes the captured settings back, reading the settings file at `path`
+  // first when nothing was captured in this session; `newSerialNumber`
+  // (nullptr: none) gives the instrument a new serial number. Returns 1,
+  // -35 (some settings could not be written), -12 (the serial number was
+  // refused), -13, a file code or an exchange code.
+  int32_t DPRestoreInfo(const char* path, const char* newSerialNumber);
+  // Reads (writes) the settings of `mask` one command each into (from)
+  // `instrumentSettings`. Returns 1, 0 (empty mask), -35 (partly done),
+  // -36, -21, -32, -33 or an exchange code.
+  int32_t GetInstInfo(uint32_t mask);
+  int32_t SetInstInfo(uint32_t mask);
 
  private:
   // Writes one log line with the tag "Orva_protocol".

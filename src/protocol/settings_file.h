@@ -1,0 +1,21 @@
+// The settings backup file: the settings captured from an instrument, kept
+// on disk as key="value" lines under a header, one body per instrument
+// family (loggers, digital sensors, every other kind). The APN password and
+// the auth key are kept sealed for the current user.
+#pragma once
+
+#include <cstdint>
+
+class Orva_protocol;
+
+// Writes the body of the session's instrument family to `path` (created
+// with mode 0600). Returns 1, -10 (no path), a negated system error number
+// (the file could not be opened or written) or the credential box's code.
+int32_t WriteInfoFile(Orva_protocol& session, const char* path);
+
+// Reads `path` into the settings record of the session's family and sets
+// `savedMask`. Returns 1, -10 (no path), -102 (no such file), -105 (access
+// denied), -106 (bad handle), another negated system error number, -60 (no
+// memory), -13 (a type without settings), -30 (a file of another family or
+// kind, or a sealed value that does not open; no field changed).
+int32_t ReadInfoFile(Orva_protocol& session, const char* path);
