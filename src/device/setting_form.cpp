@@ -5,6 +5,7 @@
 
 #include "answer_parsing.h"
 #include "channel_codes.h"
+#include "command_text.h"
 #include "device_command.h"
 #include "secret_commands.h"
 #include "trait.h"
@@ -73,17 +74,9 @@ int32_t finish(const Humo_Protocol& channel, const char* failedMessage, int32_t 
   return result;
 }
 
-bool holdsControlCharacter(const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 32 || c == 127) return true;
-  }
-  return false;
-}
-
 int32_t writeText(Humo_Protocol& channel, const SettingForm& form, const char* field, uint32_t start) {
   const size_t length = strnlen(field, form.maxChars);
-  if (holdsControlCharacter(field, length)) return kDeviceInvalidValue;
+  if (HoldsControlCharacter(field, length)) return kDeviceInvalidValue;
   char value[kCommandSize] = {};
   std::memcpy(value, field, length < sizeof value - 1 ? length : sizeof value - 1);
   char command[kCommandSize];

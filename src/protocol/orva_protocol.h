@@ -15,6 +15,8 @@
 #include "orva_sdi12.h"
 #include "record_set.h"
 
+struct SettingPart;
+
 // The access code that instruments needing a login take, unless the
 // application's settings hold another.
 constexpr const char* kDefaultAccessCode = "7392";
@@ -77,15 +79,17 @@ class Orva_protocol {
   int32_t GetValueLong(const char* command, uint32_t timeoutMs, long* value);
 
   // Captures the instrument's settings by its family and writes them to the
-  // settings file at `path`. Returns 1, -35 (some settings could not be
-  // read; the file is still written), -36 (a logger never set up), -13 (a
-  // type without settings), a file code or an exchange code.
+  // settings file at `path`; a capture that got only some of the settings
+  // still writes the file and counts as done. Returns 1, -36 (a logger never
+  // set up), -13 (a type without settings), a file code or an exchange code.
   int32_t DPSaveInfo(const char* path);
   // Writes the captured settings back, reading the settings file at `path`
   // first when nothing was captured in this session; `newSerialNumber`
-  // (nullptr: none) gives the instrument a new serial number. Returns 1,
-  // -35 (some settings could not be written), -12 (the serial number was
-  // refused), -13, a file code or an exchange code.
+  // (nullptr or empty: none) gives the instrument a new serial number of at
+  // most 15 characters. Returns 1, -35 (some settings could not be
+  // written), -12 (the serial number was refused), -11 (a serial number
+  // holding a blank or a control character; nothing sent), -13, a file code
+  // or an exchange code.
   int32_t DPRestoreInfo(const char* path, const char* newSerialNumber);
   // Reads (writes) the settings of `mask` one command each into (from)
   // `instrumentSettings`. Returns 1, 0 (empty mask), -35 (partly done),
@@ -101,6 +105,18 @@ class Orva_protocol {
   // One login attempt: the login line character by character, then the
   // line end. True when the instrument confirmed.
   bool LoginAttempt();
+  // One round of GetInstInfo (SetInstInfo): reads (writes) the setting of
+  // `bit`. Returns the round's status: 1, 0 (nothing to do) or a failure.
+  int32_t ReadInstSetting(uint32_t bit);
+  int32_t WriteInstSetting(uint32_t bit);
+  // One field of a setting, read or written with its commands.
+  int32_t ReadSettingPart(const SettingPart& part);
+  int32_t WriteSettingPart(const SettingPart& part, uint32_t bit);
+  // The numbered calibration entries.
+  int32_t ReadCalibrationList();
+  int32_t WriteCalibrationList();
+  // Selects sensor type 0 on an HG9 before its settings are read.
+  void SelectHg9SensorZero();
 
   OrvaLog* log_;
   std::string accessCode_;

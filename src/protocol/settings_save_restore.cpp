@@ -1,6 +1,202 @@
-// Placeholder until the settings capture is built.
+// Capturing an instrument's settings before an update and writing them back
+// after it, by the instrument's family: loggers as a whole through the
+// channel's settings record, digital sensors through the SDI-12 object, and
+// every other kind one command per setting.
+#include <cstring>
+
+#include "answer_parsing.h"
+#include "channel_codes.h"
+#include "command_text.h"
+#include "device_settings.h"
 #include "orva_protocol.h"
 #include "protocol_codes.h"
+#include "settings_commands.h"
+#include "settings_file.h"
 
-int32_t Orva_protocol::DPSaveInfo(const char*) { return kProtocolNotForThisType; }
-int32_t Orva_protocol::DPRestoreInfo(const char*, const char*) { return kProtocolNotForThisType; }
+namespace {
+
+constexpr uint32_t kSensorSelectTimeoutMs = 2000;
+constexpr uint32_t kSensorSelectReplySize = 32;
+constexpr int kDeviceSettingsRead = 0;
+constexpr int kDeviceSettingsWrite = 1;
+constexpr size_t kSerialNumberWidth = 15;
+
+// The settings a logger's capture reads; 0 for the other kinds.
+uint32_t loggerCaptureMask(int8_t type) {
+  switch (type) {
+    case kTypeTL30:
+    case kTypeNX7:
+    case kTypeQLG:
+      return 0x07FFEFFF;
+    case kTypeTL3B:
+      return 0x08000077;
+    case kTypeRB:
+      return 0x00000D07;
+    default:
+      return 0;
+  }
+}
+
+// The settings the capture of a kind with one command per setting reads; 0
+// for the other kinds. `version` is the connected firmware's version number.
+uint32_t instrumentCaptureMask(int8_t type, uint32_t version, int32_t loggerVersion) {
+  switch (type) {
+    case kTypeHR:
+      return 0x00AC0013;
+    case kTypeHCD:
+      return 0x00000003;
+    case kTypeHMINI:
+      return 0x4000007A;
+    case kTypePW:
+      return 0x000000B2;
+    case kTypeTQ:
+      return 0x00100192;
+    case kTypeHSRB:
+      return 0x80027402;
+    case kTypeH8C:
+      return 0x00000C00;
+    case kTypePW70:
+      // From 2.00 on the PW70 also keeps a serial number, contrast and config.
+      return version >= 200 ? 0x07000C12 : 0x07000400;
+    case kTypeHVS:
+      return 0x28400802;
+    case kTypeDPX7:
+    case kTypePTR:
+      return 0x00000802;
+    case kTypePLOTNODE:
+      return 0x00008002;
+    case kTypeHG9:
+      // From 2.05 on the HG9 also keeps its user values.
+      return loggerVersion >= 205 ? 0x38000842 : 0x38000802;
+    default:
+      return 0;
+  }
+}
+
+bool isLogger(int8_t type) { return loggerCaptureMask(type) != 0; }
+
+// A serial number is one word of printable characters: a blank would split
+// the command that carries it, a control character end it early.
+bool isSerialNumberText(const char* text) {
+  const size_t length = std::strlen(text);
+  return !HoldsControlCharacter(text, length) && std::strchr(text, ' ') == nullptr;
+}
+
+// Copies at most 15 characters of `text` into a serial number field of 16.
+void copySerialNumber(char (&field)[kSerialNumberWidth + 1], const char* text) {
+  const size_t length = strnlen(text, kSerialNumberWidth);
+  std::memcpy(field, text, length);
+  field[length] = '\0';
+}
+
+}  // namespace
+
+void Orva_protocol::SelectHg9SensorZero() {
+  char reply[kSensorSelectReplySize];
+  uint32_t elapsed = 0;
+  int32_t status = Exchange("set -sensor 0\r", kSensorSelectTimeoutMs, reply, sizeof reply, &elapsed);
+  if (status >= 0) status = AnswerContains(reply, "OK") ? 1 : kProtocolBadAnswer;
+  if (status == 1) {
+    Log(kLogMilestone, "DPSaveInfo set HGS9 sensor type to '0' (%d ms)", static_cast<int>(elapsed));
+  } else {
+    Log(kLogMilestone, "DPSaveInfo received error %d setting HGS9 sensor type to '0' (%d ms)", status,
+        static_cast<int>(elapsed));
+  }
+}
+
+int32_t Orva_protocol::DPSaveInfo(const char* path) {
+  // A new capture replaces whatever an earlier one left: until it succeeds
+  // nothing may be restored from memory, and no value of the earlier capture
+  // may ride along with the new one.
+  settingsValid = false;
+  savedMask = 0;
+
+  int32_t result;
+  uint32_t mask = 0;
+  const uint32_t instrumentMask =
+      instrumentCaptureMask(identityType, identity.version, loggerSettings.version);
+  if (isLogger(identityType)) {
+    mask = loggerCaptureMask(identityType);
+    result = DeviceSettings(channel, &loggerSettings, &mask, kDeviceSettingsRead);
+    if (result == kDeviceEmptyName) {
+      Log(kLogMilestone, "DPSaveInfo does not save data for an uninitialized device");
+      return result;
+    }
+    // The record holds values from earlier reads too; only what this
+    // capture read is restored.
+    loggerSettings.settingsMask = mask;
+  } else if (identityType == kTypeHUMOXE) {
+    result = sensor.SDIGetSensorSettings();
+  } else if (instrumentMask != 0) {
+    instrumentSettings = InstrumentSettingsRecord{};
+    userRecords = RecordSet{};
+    equationRecords = RecordSet{};
+    if (identityType == kTypeHG9) SelectHg9SensorZero();
+    result = GetInstInfo(instrumentMask);
+    mask = instrumentSettings.mask;
+  } else {
+    result = kProtocolNotForThisType;
+  }
+
+  if (result < 0 && result != kDevicePartial) {
+    Log(kLogFailure, "DPSaveInfo received error %d trying to collect device settings", result);
+    return result;
+  }
+  settingsValid = true;
+  savedMask = mask;
+  const int32_t written = WriteInfoFile(*this, path);
+  if (written < 0) {
+    Log(kLogFailure, "DPSaveInfo received error %d trying to save device settings to a temp file", written);
+    return written;
+  }
+  Log(kLogMilestone, "DPSaveInfo successfully retreived and saved device settings to a temp file");
+  return 1;
+}
+
+int32_t Orva_protocol::DPRestoreInfo(const char* path, const char* newSerialNumber) {
+  const bool newSerial = newSerialNumber && newSerialNumber[0];
+  if (newSerial && !isSerialNumberText(newSerialNumber)) {
+    Log(kLogFailure, "DPRestoreInfo refused the new serial number: it holds a blank or a control character");
+    return kProtocolInvalidValue;
+  }
+
+  if (!settingsValid) {
+    const int32_t read = ReadInfoFile(*this, path);
+    if (read < 0) {
+      Log(kLogFailure, "DPRestoreInfo received error %d trying to read device settings from %s", read,
+          path ? path : "");
+      return read;
+    }
+    settingsValid = true;
+    loggerSettings.settingsMask = savedMask;
+  }
+
+  int32_t status;
+  if (isLogger(identityType)) {
+    if (newSerial) {
+      copySerialNumber(loggerSettings.serialNumber, newSerialNumber);
+      loggerSettings.settingsMask |= kSettingSerialNumber;
+    }
+    // A logger with a device ID keeps the serial number it has.
+    if (loggerSettings.settingsMask & kSettingDeviceId) loggerSettings.settingsMask &= ~kSettingSerialNumber;
+    uint32_t mask = loggerSettings.settingsMask;
+    status = DeviceSettings(channel, &loggerSettings, &mask, kDeviceSettingsWrite);
+    if ((status < 0 && status != kDevicePartial) || mask == 0) {
+      Log(kLogFailure, "DPRestoreInfo received error %d trying to upload device settings", status);
+      return status;
+    }
+  } else if (identityType == kTypeHUMOXE) {
+    status = sensor.SDISetSensorSettings();
+  } else if (instrumentCaptureMask(identityType, identity.version, loggerSettings.version) != 0) {
+    if (newSerial) {
+      copySerialNumber(instrumentSettings.sn, newSerialNumber);
+      instrumentSettings.mask |= kInstSettingSerialNumber;
+    }
+    status = SetInstInfo(instrumentSettings.mask);
+  } else {
+    status = kProtocolNotForThisType;
+  }
+
+  if (status >= 0) Log(kLogMilestone, "DPRestoreInfo successfully restored device setting");
+  return status;
+}
