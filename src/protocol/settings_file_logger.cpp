@@ -50,6 +50,15 @@ bool readByteList(const std::string& text, const char* key, uint8_t (&values)[kS
 // 0 and 255 both mean "not calibrated".
 bool calibrated(uint8_t value) { return value != 0 && value != 255; }
 
+// A value whose closing quote is missing (a cut file) and which is the
+// start of the seal mark was sealed; taken as plain text it would restore
+// a piece of the mark as the credential.
+bool cutInsideSealMark(const std::string& text, std::string_view value) {
+  const size_t end = static_cast<size_t>(value.data() - text.data()) + value.size();
+  const bool closed = end < text.size() && text[end] == '"';
+  return !closed && std::string_view(kSealedPrefix).substr(0, value.size()) == value;
+}
+
 // Reads a credential: sealed values are opened, plain ones taken as they
 // are. A sealed value that does not open (another user's file, a lost key)
 // leaves the field empty and its bit unset, so the instrument keeps its own
@@ -61,7 +70,8 @@ void readCredential(Orva_protocol& session, const std::string& text, const char*
   std::string_view stored;
   if (!FindSettingValue(text, key, &stored) || stored.empty()) return;
   std::string plain;
-  const int32_t rc = session.credentials.Open(std::string(stored), &plain);
+  const int32_t rc = cutInsideSealMark(text, stored) ? kCredentialUnreadable
+                                                     : session.credentials.Open(std::string(stored), &plain);
   if (rc != 1) {
     if (session.log()) {
       session.log()->LogPrint(kLogFailure, kSettingsLogTag,
