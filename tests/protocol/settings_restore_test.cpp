@@ -1,3 +1,4 @@
+#include <map>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,44 @@ TEST_F(CaptureTest, KindsWithoutSettingsAreNotRestored) {
   EXPECT_TRUE(heard().empty());
   EXPECT_FALSE(logged("DPRestoreInfo successfully restored device setting"));
   EXPECT_TRUE(logged("DPSaveInfo received error -13 trying to collect device settings"));
+}
+
+// A digital sensor on a comm device's bus: captured through the SDI-12
+// object, and restored after a restart from the file.
+TEST_F(CaptureTest, DigitalSensorCaptureAndRestore) {
+  const std::map<std::string, std::string> answers = {
+      {"?I!", "313ORVALIS HDX   356\r\n"}, {"?X8!", "3t\r\n"},          {"?X#!", "3SN77\r\n"},
+      {"?!", "3\r\n"},                      {"?X4!", "3 1 2 3\r\n"},       {"?X#SN77!", "0OK\r\n"},
+      {"0A3!", "3\r\n"},                    {"?X51 2 3!", "0OK\r\n"},
+  };
+  auto onTheBus = [this, &answers] {
+    ASSERT_EQ(session->channel.DSOpen(pty.slaveName(), 9600), 1);
+    session->identityType = kTypeHUMOXE;
+    peer.reset();
+    peer = std::make_unique<ScriptedInstrument>(
+        pty,
+        [answers](const std::string& command) -> PeerReply {
+          auto it = answers.find(command);
+          return it == answers.end() ? std::string() : it->second;
+        },
+        PeerFraming::Sdi12);
+  };
+
+  onTheBus();
+  ASSERT_EQ(session->DPSaveInfo(settingsPath.c_str()), 1) << logText();
+  EXPECT_EQ(session->savedMask, 0u);
+  const std::string file = settingsFile();
+  EXPECT_NE(file.find("type=\"Digital Sensor\"\r\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("address=\"3\"\r\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("sn=\"SN77\"\r\n"), std::string::npos) << file;
+
+  restart();
+  onTheBus();
+  EXPECT_EQ(session->DPRestoreInfo(settingsPath.c_str(), nullptr), 1) << logText();
+  EXPECT_EQ(peer->count("?X#SN77!"), 1u);
+  EXPECT_EQ(peer->count("0A3!"), 1u);
+  EXPECT_EQ(peer->count("?X51 2 3!"), 1u);
+  EXPECT_TRUE(logged("DPRestoreInfo successfully restored device setting"));
 }
 
 class LoggerCaptureTest : public CaptureTest {
