@@ -53,8 +53,9 @@ TEST_F(CaptureTest, CaptureMaskFollowsTypeAndVersion) {
     std::vector<std::pair<std::string, std::string>> holds;
     Commands commands;
     uint32_t mask;
-    bool partial;
+    bool partial = false;
     int32_t result = 1;
+    const char* logLine = nullptr;
   } cases[] = {
       {"PW70 before 2.00 keeps no serial number",
        "PW70 1.99",
@@ -101,6 +102,38 @@ TEST_F(CaptureTest, CaptureMaskFollowsTypeAndVersion) {
        0,
        true,
        kDeviceRefused},
+      {"HG9 before 2.05 selects sensor 0 and keeps no user values",
+       "HG9 2.04",
+       {{"-sensor", "1"}, {"-sn", "G1"}, {"-config", "C"}, {"-pvuser", "P"}, {"-eqn", "1"}, {"-eqn 0", "E1 x"},
+        {"-user", "1"}, {"-user 0", "VQ=="}, {"-tadj", "T"}},
+       {"set -sensor 0\r", "get -sn\r", "get -config\r", "get -eqn\r", "get -eqn 0\r", "get -user\r",
+        "get -user 0\r", "get -tadj\r"},
+       0x38000802,
+       false,
+       1,
+       "DPSaveInfo set HGS9 sensor type to '0' ("},
+      {"HG9 2.05",
+       "HG9 2.05",
+       {{"-sensor", "1"}, {"-sn", "G1"}, {"-config", "C"}, {"-pvuser", "P"}, {"-eqn", "1"}, {"-eqn 0", "E1 x"},
+        {"-user", "1"}, {"-user 0", "VQ=="}, {"-tadj", "T"}},
+       {"set -sensor 0\r", "get -sn\r", "get -config\r", "get -pvuser\r", "get -eqn\r", "get -eqn 0\r",
+        "get -user\r", "get -user 0\r", "get -tadj\r"},
+       0x38000842},
+      {"HG9 refusing the sensor selection is still captured",
+       "HG9 2.05",
+       {{"-sn", "G1"}, {"-config", "C"}, {"-pvuser", "P"}, {"-eqn", "1"}, {"-eqn 0", "E1 x"}, {"-user", "1"},
+        {"-user 0", "VQ=="}, {"-tadj", "T"}},
+       {"set -sensor 0\r", "get -sn\r", "get -config\r", "get -pvuser\r", "get -eqn\r", "get -eqn 0\r",
+        "get -user\r", "get -user 0\r", "get -tadj\r"},
+       0x38000842,
+       false,
+       1,
+       "DPSaveInfo received error -34 setting HGS9 sensor type to '0' ("},
+      {"HVS",
+       "HVS 1.00",
+       {{"-sn", "V1"}, {"-config", "C"}, {"-user", "1"}, {"-user 0", "VQ=="}, {"-tadj", "T"}, {"-p", "F"}, {"-pv", "U"}},
+       {"get -sn\r", "get -config\r", "get -user\r", "get -user 0\r", "get -tadj\r", "get -p\r", "get -pv\r"},
+       0x28400802},
       {"H8C", "H8C 3.60", {{"-config", "C"}, {"-adccal", "A"}}, {"get -config\r", "get -adccal\r"}, 0x00000C00, false},
   };
   for (const Case& c : cases) {
@@ -114,6 +147,9 @@ TEST_F(CaptureTest, CaptureMaskFollowsTypeAndVersion) {
     EXPECT_EQ(session->savedMask, c.mask);
     EXPECT_EQ(session->settingsValid, c.result == 1);
     EXPECT_EQ(logged("GetInstInfo could not collect all settings"), c.partial) << logText();
+    if (c.logLine) {
+      EXPECT_TRUE(logged(c.logLine)) << logText();
+    }
     session->DPDisconnect(false);
   }
 }

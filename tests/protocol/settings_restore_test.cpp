@@ -146,6 +146,31 @@ TEST_F(CaptureTest, KindsWithoutSettingsAreNotRestored) {
   EXPECT_TRUE(logged("DPSaveInfo received error -13 trying to collect device settings"));
 }
 
+// An HG9's user values and record sets go through the file and come back
+// in the order the instrument takes them.
+TEST_F(CaptureTest, Hg9RecordsRestoredFromTheFile) {
+  SettingsInstrument hg9("HG9 2.05");
+  for (const auto& [option, value] : std::map<std::string, std::string>{{"-sensor", "1"},
+                                                                         {"-sn", "G1"},
+                                                                         {"-config", "C"},
+                                                                         {"-pvuser", "P"},
+                                                                         {"-eqn", "1"},
+                                                                         {"-eqn 0", "E1 x"},
+                                                                         {"-user", "1"},
+                                                                         {"-user 0", "VQ=="},
+                                                                         {"-tadj", "T"}}) {
+    hg9.Hold(option, value);
+  }
+  attach(hg9.Responder());
+  ASSERT_EQ(session->DPSaveInfo(settingsPath.c_str()), 1) << logText();
+
+  restart();
+  attach(hg9.Responder());
+  EXPECT_EQ(session->DPRestoreInfo(settingsPath.c_str(), nullptr), 1) << logText();
+  EXPECT_EQ(heard(), (Commands{"set -config C\r", "set -pvuser P\r", "set -eqn 0 E1 x\r", "set -user 0 VQ==\r",
+                               "set -tadj T\r"}));
+}
+
 // A digital sensor on a comm device's bus: captured through the SDI-12
 // object, and restored after a restart from the file.
 TEST_F(CaptureTest, DigitalSensorCaptureAndRestore) {
