@@ -192,6 +192,91 @@ TEST_F(SettingsFileTest, HandReadReadsBackItsCalibrationListAndKeysOnlyAtLineSta
   EXPECT_EQ(s.lang, 0) << "lang is not read back for a HandRead";
 }
 
+// Every instrument field filled, so that each kind's reading shows exactly
+// which settings it takes back.
+void fillEveryInstrumentField(Orva_protocol& session) {
+  InstrumentSettingsRecord& s = session.instrumentSettings;
+  fillHandRead(session);
+  setText(s.location, "Greenhouse 4");
+  setText(s.config, "cfg 1");
+  setText(s.fvals, "f 1 2");
+  setText(s.uvals, "u 3 4");
+  s.units = 3;
+  setText(s.adc, "adc 5");
+  setText(s.adccal, "adccal 6");
+  setText(s.sample, "sample 7");
+  setText(s.chai, "chai 8");
+  setText(s.ext, "ext 9");
+  setText(s.tadj, "tadj 10");
+  setText(s.hadj, "hadj 11");
+  s.tau = 12;
+}
+
+TEST_F(SettingsFileTest, EachInstrumentKindReadsBackOnlyItsOwnSettings) {
+  struct Case {
+    int8_t type;
+    uint32_t mask;  // besides 0x4, the file's type accepted
+  } cases[] = {
+      {kTypeHMINI, 0x2 | 0x8 | 0x10 | 0x20 | 0x40},
+      {kTypePW, 0x2 | 0x10 | 0x80},
+      {kTypeTQ, 0x2 | 0x10 | 0x80 | 0x100 | 0x100000},
+      {kTypeHSRB, 0x2 | 0x400},
+      {kTypeH8C, 0x400 | 0x800},
+      {kTypeDPX7, 0x800 | 0x2},
+      {kTypePTR, 0x800 | 0x2},
+      {kTypePLOTNODE, 0x2 | 0x8000},
+      {kTypeHR, 0x2 | 0x1 | 0x10 | 0x40000 | 0x80000 | 0x800000 | 0x200000},
+      {kTypeHCD, 0x1 | 0x2},
+      {kTypePW70, 0x1000000 | 0x2000000 | 0x4000000 | 0x400},
+  };
+  for (const Case& c : cases) {
+    const char* code = InstrumentTypeCode(c.type);
+    auto writer = newSession(c.type);
+    fillEveryInstrumentField(*writer);
+    ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1) << code;
+    auto reader = newSession(c.type);
+    ASSERT_EQ(ReadInfoFile(*reader, path.c_str()), 1) << code;
+    const InstrumentSettingsRecord& s = reader->instrumentSettings;
+    EXPECT_EQ(s.mask, 0x4 | c.mask) << code << " differs in " << std::hex << (s.mask ^ (0x4 | c.mask));
+    EXPECT_EQ(reader->savedMask, s.mask) << code;
+    EXPECT_EQ(s.type, c.type) << code;
+    // Each bit's field holds the written value.
+    if (s.mask & 0x400) {
+      EXPECT_STREQ(s.adccal, "adccal 6") << code;
+    }
+    if (s.mask & 0x4000000) {
+      EXPECT_STREQ(s.ext, "ext 9") << code;
+    }
+    if (s.mask & 0x80) {
+      EXPECT_EQ(s.units, 3) << code;
+    }
+    if (s.mask & 0x100000) {
+      EXPECT_STREQ(s.sample, "sample 7") << code;
+    }
+  }
+}
+
+TEST_F(SettingsFileTest, PlotNodeKeepsItsTwoCalibrationsNumberedFromOne) {
+  auto writer = newSession(kTypePLOTNODE);
+  fillHandRead(*writer);
+  ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1);
+  const std::string text = fileText();
+  EXPECT_NE(text.find("\r\ncal01=\"0.5 cal01 1.25\"\r\ncal02=\"2.5 3.5\"\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("cal00"), std::string::npos);
+
+  auto reader = newSession(kTypePLOTNODE);
+  ASSERT_EQ(ReadInfoFile(*reader, path.c_str()), 1);
+  EXPECT_STREQ(reader->instrumentSettings.cal[0], "0.5 cal01 1.25");
+  EXPECT_STREQ(reader->instrumentSettings.cal[1], "2.5 3.5");
+
+  // Without cal01 nothing is taken, not even cal02.
+  writeText("type=\"PLOTNODE\"\r\ncal02=\"2\"\r\n");
+  auto partial = newSession(kTypePLOTNODE);
+  ASSERT_EQ(ReadInfoFile(*partial, path.c_str()), 1);
+  EXPECT_EQ(partial->savedMask, 0x4u);
+  EXPECT_STREQ(partial->instrumentSettings.cal[1], "");
+}
+
 TEST_F(SettingsFileTest, EachLoggerKindReadsBackWhatItWrote) {
   // The class name each kind writes, QLG2 included, is accepted by all three.
   struct Case {
