@@ -345,6 +345,7 @@ TEST_F(SettingsFileTest, LoggerValuesComeFromTheirOwnLines) {
   writeText("type=\"nX7\"\r\nhost=\"apn.example.net\"\r\napn=\"internet\"\r\nname=\"snow\"\r\nsn=\"NX-9\"\r\n"
             "ADC30 slopes=\"255 1 1 1 1\"\r\nADC30 offsets=\"4 4 4 4 4\"\r\nports=\"1 2 3\"\r\n");
   auto session = newSession(kTypeNX7);
+  fillLogger(*session);  // ADC15 values from before are not the file's
   ASSERT_EQ(ReadInfoFile(*session, path.c_str()), 1);
   const DeviceSettingsRecord& s = session->loggerSettings;
   EXPECT_STREQ(s.host, "apn.example.net");
