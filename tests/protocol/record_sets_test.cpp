@@ -203,6 +203,8 @@ TEST_F(RecordTextTest, RefusesUnknownTypesAndSetsWithoutRecords) {
   EXPECT_EQ(ExtractNames(session, nullptr, kUserRecords), kProtocolMissingArgument);
   EXPECT_EQ(ExtractNames(session, &withoutArray, kUserRecords), kProtocolMissingArgument);
   EXPECT_EQ(AlphabetizeRecords(session, &withoutArray, kEquationRecords), kProtocolMissingArgument);
+  RecordSet empty;
+  EXPECT_EQ(AlphabetizeRecords(session, &empty, kEquationRecords), 1) << "an empty set is sorted already";
   EXPECT_EQ(SetRecords_Serial(session, &withoutArray, kEquationRecords), kProtocolMissingArgument);
   EXPECT_TRUE(logged("ExtractNames found an null record pointer"));
   EXPECT_EQ(GetRecords_File(session, nullptr, kUserRecords, ""), kProtocolMissingArgument);
