@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +193,13 @@ TEST_F(SettingsFileTest, HandReadReadsBackItsCalibrationListAndKeysOnlyAtLineSta
   EXPECT_EQ(s.lang, 0) << "lang is not read back for a HandRead";
 }
 
+void fillRecords(RecordSet* set, std::initializer_list<const char*> texts) {
+  set->count = static_cast<int32_t>(texts.size());
+  set->records = std::make_unique<InstrumentRecord[]>(texts.size());
+  int i = 0;
+  for (const char* text : texts) setText(set->records[i++].text, text);
+}
+
 // Every instrument field filled, so that each kind's reading shows exactly
 // which settings it takes back.
 void fillEveryInstrumentField(Orva_protocol& session) {
@@ -210,6 +218,8 @@ void fillEveryInstrumentField(Orva_protocol& session) {
   setText(s.tadj, "tadj 10");
   setText(s.hadj, "hadj 11");
   s.tau = 12;
+  fillRecords(&session.userRecords, {"dXNlciAx", "dXNlciAy", ""});
+  fillRecords(&session.equationRecords, {"eq_1 x*2"});
 }
 
 TEST_F(SettingsFileTest, EachInstrumentKindReadsBackOnlyItsOwnSettings) {
@@ -228,6 +238,8 @@ TEST_F(SettingsFileTest, EachInstrumentKindReadsBackOnlyItsOwnSettings) {
       {kTypeHR, 0x2 | 0x1 | 0x10 | 0x40000 | 0x80000 | 0x800000 | 0x200000},
       {kTypeHCD, 0x1 | 0x2},
       {kTypePW70, 0x1000000 | 0x2000000 | 0x4000000 | 0x400},
+      {kTypeHVS, 0x800 | 0x2 | 0x20000000 | 0x400000 | 0x8000000},
+      {kTypeHG9, 0x800 | 0x20000000 | 0x40000000 | 0x40 | 0x8000000 | 0x10000000},
   };
   for (const Case& c : cases) {
     const char* code = InstrumentTypeCode(c.type);
@@ -253,7 +265,32 @@ TEST_F(SettingsFileTest, EachInstrumentKindReadsBackOnlyItsOwnSettings) {
     if (s.mask & 0x100000) {
       EXPECT_STREQ(s.sample, "sample 7") << code;
     }
+    // Records are read back up to the first empty one, only by the kinds
+    // that keep them.
+    const bool users = c.type == kTypeHVS || c.type == kTypeHG9;
+    EXPECT_EQ(reader->userRecords.count, users ? 2 : 0) << code;
+    if (users) {
+      EXPECT_STREQ(reader->userRecords.records[1].text, "dXNlciAy") << code;
+    }
+    EXPECT_EQ(reader->equationRecords.count, c.type == kTypeHG9 ? 1 : 0) << code;
   }
+}
+
+TEST_F(SettingsFileTest, Hygra9TakesTauAndHadjOnlyTogetherAndTheFilesRecords) {
+  writeText("type=\"HG9\"\r\ntau=\"7\"\r\nhadj=\"\"\r\n");
+  auto session = newSession(kTypeHG9);
+  fillRecords(&session->userRecords, {"b2xk"});
+  fillRecords(&session->equationRecords, {"old 1", "old 2"});
+  ASSERT_EQ(ReadInfoFile(*session, path.c_str()), 1);
+  EXPECT_EQ(session->savedMask, 0x4u);
+  EXPECT_EQ(session->instrumentSettings.tau, 7);
+  EXPECT_EQ(session->userRecords.count, 0) << "the sets are the file's";
+  EXPECT_EQ(session->equationRecords.count, 0);
+
+  writeText("type=\"HG9\"\r\ntau=\"7\"\r\nhadj=\"h\"\r\neqn00=\"a_b c\"\r\neqn01=\"d e\"\r\neqn03=\"f\"\r\n");
+  ASSERT_EQ(ReadInfoFile(*session, path.c_str()), 1);
+  EXPECT_EQ(session->savedMask, 0x4u | 0x40000000 | 0x10000000);
+  EXPECT_EQ(session->equationRecords.count, 2);
 }
 
 TEST_F(SettingsFileTest, PlotNodeKeepsItsTwoCalibrationsNumberedFromOne) {
@@ -415,6 +452,7 @@ TEST_F(SettingsFileTest, FileOfAnotherFamilyOrKindChangesNothing) {
       {"sensor file for a HandRead", kTypeHUMOXE, fillSensor, kTypeHR},
       {"HandRead file for another kind", kTypeHR, fillHandRead, kTypePW},
       {"Tl30 file for a relay base", kTypeTL30, fillLogger, kTypeRB},
+      {"HandRead file for a Hygra VS", kTypeHR, fillHandRead, kTypeHVS},
   };
   for (const Case& c : cases) {
     auto writer = newSession(c.fileType);
@@ -425,6 +463,7 @@ TEST_F(SettingsFileTest, FileOfAnotherFamilyOrKindChangesNothing) {
     fillHandRead(*reader);
     fillSensor(*reader);
     fillLogger(*reader);
+    fillRecords(&reader->userRecords, {"b2xk"});
     reader->instrumentSettings.mask = 0x12;
     reader->savedMask = 0x34;
     const auto logger = bytesOf(reader->loggerSettings);
@@ -436,6 +475,7 @@ TEST_F(SettingsFileTest, FileOfAnotherFamilyOrKindChangesNothing) {
     EXPECT_EQ(reader->sensor.x4Calibration, calibration) << c.what;
     EXPECT_EQ(reader->sensor.address, '3') << c.what;
     EXPECT_EQ(reader->savedMask, 0x34u) << c.what;
+    EXPECT_EQ(reader->userRecords.count, 1) << c.what;
   }
 }
 
