@@ -120,8 +120,10 @@ int32_t AlphabetizeRecords(Orva_protocol& session, RecordSet* set, int32_t type)
     LogRecords(session, "AlphabetizeRecords found an unexpected record type \"%d\"", type);
     return kProtocolInvalidValue;
   }
+  // An empty set has nothing to sort; one that should hold records but has
+  // none cannot be sorted.
   const int32_t named = ExtractNames(session, set, type);
-  if (named < 0) return named;
+  if (named < 0 && (!set || set->count > 0)) return named;
   // Insertion sort: each record moves back past every record it sorts
   // before, which also moves it in front of records of the same name.
   InstrumentRecord* records = set->records.get();

@@ -50,6 +50,16 @@ bool readByteList(const std::string& text, const char* key, uint8_t (&values)[kS
 // 0 and 255 both mean "not calibrated".
 bool calibrated(uint8_t value) { return value != 0 && value != 255; }
 
+// Reads the "<name> slopes" and "<name> offsets" lines; true when the file
+// holds a calibration: both lines, with a first slope and a first offset
+// that are set.
+bool readCalibration(const std::string& text, const std::string& name, uint8_t (&slopes)[kSensorPortCount],
+                     uint8_t (&offsets)[kSensorPortCount]) {
+  const bool slopesRead = readByteList(text, (name + " slopes").c_str(), slopes);
+  const bool offsetsRead = readByteList(text, (name + " offsets").c_str(), offsets);
+  return slopesRead && offsetsRead && calibrated(slopes[0]) && calibrated(offsets[0]);
+}
+
 // A value whose closing quote is missing (a cut file) and which is the
 // start of the seal mark was sealed; taken as plain text it would restore
 // a piece of the mark as the credential.
@@ -106,12 +116,8 @@ int32_t readFullLogger(Orva_protocol& session, const std::string& text, const ch
   ReadNumberSetting(text, "padc", &s->padcRate, kSettingPadcRate, mask);
   if (readByteList(text, "ports", s->ports)) *mask |= kSettingPorts;
   if (readByteList(text, "depth", s->depths)) *mask |= kSettingDepths;
-  readByteList(text, "ADC15 slopes", s->adc15Slopes);
-  readByteList(text, "ADC15 offsets", s->adc15Offsets);
-  if (calibrated(s->adc15Slopes[0]) && calibrated(s->adc15Offsets[0])) *mask |= kSettingAdc15;
-  readByteList(text, "ADC30 slopes", s->adc30Slopes);
-  readByteList(text, "ADC30 offsets", s->adc30Offsets);
-  if (calibrated(s->adc30Slopes[0]) && calibrated(s->adc30Offsets[0])) *mask |= kSettingAdc30;
+  if (readCalibration(text, "ADC15", s->adc15Slopes, s->adc15Offsets)) *mask |= kSettingAdc15;
+  if (readCalibration(text, "ADC30", s->adc30Slopes, s->adc30Offsets)) *mask |= kSettingAdc30;
   ReadTextSetting(text, "OrvaBuild", s->buildText, kSettingBuild, mask);
   ReadNumberSetting(text, "data", &s->dataParameter, kSettingDataParameter, mask);
   ReadNumberSetting(text, "rmode", &s->radioMode, kSettingRadioMode, mask);

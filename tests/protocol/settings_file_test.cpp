@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +193,127 @@ TEST_F(SettingsFileTest, HandReadReadsBackItsCalibrationListAndKeysOnlyAtLineSta
   EXPECT_EQ(s.lang, 0) << "lang is not read back for a HandRead";
 }
 
+void fillRecords(RecordSet* set, std::initializer_list<const char*> texts) {
+  set->count = static_cast<int32_t>(texts.size());
+  set->records = std::make_unique<InstrumentRecord[]>(texts.size());
+  int i = 0;
+  for (const char* text : texts) setText(set->records[i++].text, text);
+}
+
+// Every instrument field filled, so that each kind's reading shows exactly
+// which settings it takes back.
+void fillEveryInstrumentField(Orva_protocol& session) {
+  InstrumentSettingsRecord& s = session.instrumentSettings;
+  fillHandRead(session);
+  setText(s.location, "Greenhouse 4");
+  setText(s.config, "cfg 1");
+  setText(s.fvals, "f 1 2");
+  setText(s.uvals, "u 3 4");
+  s.units = 3;
+  setText(s.adc, "adc 5");
+  setText(s.adccal, "adccal 6");
+  setText(s.sample, "sample 7");
+  setText(s.chai, "chai 8");
+  setText(s.ext, "ext 9");
+  setText(s.tadj, "tadj 10");
+  setText(s.hadj, "hadj 11");
+  s.tau = 12;
+  fillRecords(&session.userRecords, {"dXNlciAx", "dXNlciAy", ""});
+  fillRecords(&session.equationRecords, {"eq_1 x*2"});
+}
+
+TEST_F(SettingsFileTest, EachInstrumentKindReadsBackOnlyItsOwnSettings) {
+  struct Case {
+    int8_t type;
+    uint32_t mask;  // besides 0x4, the file's type accepted
+  } cases[] = {
+      {kTypeHMINI, 0x2 | 0x8 | 0x10 | 0x20 | 0x40},
+      {kTypePW, 0x2 | 0x10 | 0x80},
+      {kTypeTQ, 0x2 | 0x10 | 0x80 | 0x100 | 0x100000},
+      {kTypeHSRB, 0x2 | 0x400},
+      {kTypeH8C, 0x400 | 0x800},
+      {kTypeDPX7, 0x800 | 0x2},
+      {kTypePTR, 0x800 | 0x2},
+      {kTypePLOTNODE, 0x2 | 0x8000},
+      {kTypeHR, 0x2 | 0x1 | 0x10 | 0x40000 | 0x80000 | 0x800000 | 0x200000},
+      {kTypeHCD, 0x1 | 0x2},
+      {kTypePW70, 0x1000000 | 0x2000000 | 0x4000000 | 0x400},
+      {kTypeHVS, 0x800 | 0x2 | 0x20000000 | 0x400000 | 0x8000000},
+      {kTypeHG9, 0x800 | 0x20000000 | 0x40000000 | 0x40 | 0x8000000 | 0x10000000},
+  };
+  for (const Case& c : cases) {
+    const char* code = InstrumentTypeCode(c.type);
+    auto writer = newSession(c.type);
+    fillEveryInstrumentField(*writer);
+    ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1) << code;
+    auto reader = newSession(c.type);
+    ASSERT_EQ(ReadInfoFile(*reader, path.c_str()), 1) << code;
+    const InstrumentSettingsRecord& s = reader->instrumentSettings;
+    EXPECT_EQ(s.mask, 0x4 | c.mask) << code << " differs in " << std::hex << (s.mask ^ (0x4 | c.mask));
+    EXPECT_EQ(reader->savedMask, s.mask) << code;
+    EXPECT_EQ(s.type, c.type) << code;
+    // Each bit's field holds the written value.
+    if (s.mask & 0x400) {
+      EXPECT_STREQ(s.adccal, "adccal 6") << code;
+    }
+    if (s.mask & 0x4000000) {
+      EXPECT_STREQ(s.ext, "ext 9") << code;
+    }
+    if (s.mask & 0x80) {
+      EXPECT_EQ(s.units, 3) << code;
+    }
+    if (s.mask & 0x100000) {
+      EXPECT_STREQ(s.sample, "sample 7") << code;
+    }
+    // Records are read back up to the first empty one, only by the kinds
+    // that keep them.
+    const bool users = c.type == kTypeHVS || c.type == kTypeHG9;
+    EXPECT_EQ(reader->userRecords.count, users ? 2 : 0) << code;
+    if (users) {
+      EXPECT_STREQ(reader->userRecords.records[1].text, "dXNlciAy") << code;
+    }
+    EXPECT_EQ(reader->equationRecords.count, c.type == kTypeHG9 ? 1 : 0) << code;
+  }
+}
+
+TEST_F(SettingsFileTest, Hygra9TakesTauAndHadjOnlyTogetherAndTheFilesRecords) {
+  writeText("type=\"HG9\"\r\ntau=\"7\"\r\nhadj=\"\"\r\n");
+  auto session = newSession(kTypeHG9);
+  fillRecords(&session->userRecords, {"b2xk"});
+  fillRecords(&session->equationRecords, {"old 1", "old 2"});
+  ASSERT_EQ(ReadInfoFile(*session, path.c_str()), 1);
+  EXPECT_EQ(session->savedMask, 0x4u);
+  EXPECT_EQ(session->instrumentSettings.tau, 7);
+  EXPECT_EQ(session->userRecords.count, 0) << "the sets are the file's";
+  EXPECT_EQ(session->equationRecords.count, 0);
+
+  writeText("type=\"HG9\"\r\ntau=\"7\"\r\nhadj=\"h\"\r\neqn00=\"a_b c\"\r\neqn01=\"d e\"\r\neqn03=\"f\"\r\n");
+  ASSERT_EQ(ReadInfoFile(*session, path.c_str()), 1);
+  EXPECT_EQ(session->savedMask, 0x4u | 0x40000000 | 0x10000000);
+  EXPECT_EQ(session->equationRecords.count, 2);
+}
+
+TEST_F(SettingsFileTest, PlotNodeKeepsItsTwoCalibrationsNumberedFromOne) {
+  auto writer = newSession(kTypePLOTNODE);
+  fillHandRead(*writer);
+  ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1);
+  const std::string text = fileText();
+  EXPECT_NE(text.find("\r\ncal01=\"0.5 cal01 1.25\"\r\ncal02=\"2.5 3.5\"\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("cal00"), std::string::npos);
+
+  auto reader = newSession(kTypePLOTNODE);
+  ASSERT_EQ(ReadInfoFile(*reader, path.c_str()), 1);
+  EXPECT_STREQ(reader->instrumentSettings.cal[0], "0.5 cal01 1.25");
+  EXPECT_STREQ(reader->instrumentSettings.cal[1], "2.5 3.5");
+
+  // Without cal01 nothing is taken, not even cal02.
+  writeText("type=\"PLOTNODE\"\r\ncal02=\"2\"\r\n");
+  auto partial = newSession(kTypePLOTNODE);
+  ASSERT_EQ(ReadInfoFile(*partial, path.c_str()), 1);
+  EXPECT_EQ(partial->savedMask, 0x4u);
+  EXPECT_STREQ(partial->instrumentSettings.cal[1], "");
+}
+
 TEST_F(SettingsFileTest, EachLoggerKindReadsBackWhatItWrote) {
   // The class name each kind writes, QLG2 included, is accepted by all three.
   struct Case {
@@ -260,6 +382,7 @@ TEST_F(SettingsFileTest, LoggerValuesComeFromTheirOwnLines) {
   writeText("type=\"nX7\"\r\nhost=\"apn.example.net\"\r\napn=\"internet\"\r\nname=\"snow\"\r\nsn=\"NX-9\"\r\n"
             "ADC30 slopes=\"255 1 1 1 1\"\r\nADC30 offsets=\"4 4 4 4 4\"\r\nports=\"1 2 3\"\r\n");
   auto session = newSession(kTypeNX7);
+  fillLogger(*session);  // ADC15 values from before are not the file's
   ASSERT_EQ(ReadInfoFile(*session, path.c_str()), 1);
   const DeviceSettingsRecord& s = session->loggerSettings;
   EXPECT_STREQ(s.host, "apn.example.net");
@@ -329,6 +452,7 @@ TEST_F(SettingsFileTest, FileOfAnotherFamilyOrKindChangesNothing) {
       {"sensor file for a HandRead", kTypeHUMOXE, fillSensor, kTypeHR},
       {"HandRead file for another kind", kTypeHR, fillHandRead, kTypePW},
       {"Tl30 file for a relay base", kTypeTL30, fillLogger, kTypeRB},
+      {"HandRead file for a Hygra VS", kTypeHR, fillHandRead, kTypeHVS},
   };
   for (const Case& c : cases) {
     auto writer = newSession(c.fileType);
@@ -339,6 +463,7 @@ TEST_F(SettingsFileTest, FileOfAnotherFamilyOrKindChangesNothing) {
     fillHandRead(*reader);
     fillSensor(*reader);
     fillLogger(*reader);
+    fillRecords(&reader->userRecords, {"b2xk"});
     reader->instrumentSettings.mask = 0x12;
     reader->savedMask = 0x34;
     const auto logger = bytesOf(reader->loggerSettings);
@@ -350,6 +475,7 @@ TEST_F(SettingsFileTest, FileOfAnotherFamilyOrKindChangesNothing) {
     EXPECT_EQ(reader->sensor.x4Calibration, calibration) << c.what;
     EXPECT_EQ(reader->sensor.address, '3') << c.what;
     EXPECT_EQ(reader->savedMask, 0x34u) << c.what;
+    EXPECT_EQ(reader->userRecords.count, 1) << c.what;
   }
 }
 
