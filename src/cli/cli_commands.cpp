@@ -6,6 +6,7 @@ CliRun SetupFlashCommand(CLI::App& command);
 CliRun SetupBslCheckCommand(CLI::App& command);
 CliRun SetupDumpCommand(CLI::App& command);
 CliRun SetupSessionCommand(CLI::App& command);
+CliRun SetupSettingsCommand(CLI::App& command);
 
 namespace {
 
@@ -16,6 +17,7 @@ const CliCommand kCommands[] = {
     {"bsl-check", "probe whether the instrument's loader is running", SetupBslCheckCommand},
     {"dump", "write the firmware image as the loader sends it", SetupDumpCommand},
     {"session", "connect to an instrument, show what it is and run session checks", SetupSessionCommand},
+    {"settings", "save an instrument's settings to a file, or restore them from one", SetupSettingsCommand},
 };
 
 }  // namespace

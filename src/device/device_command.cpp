@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "answer_handout.h"
 #include "answer_parsing.h"
 #include "channel_codes.h"
 #include "secret_commands.h"
@@ -76,21 +77,11 @@ int32_t DeviceCommand(Humo_Protocol& channel, const char* command, char terminat
   if (elapsedMs) *elapsedMs = DSMilliseconds() - start;
   if (emptyTries == channel.tries) result = kDeviceNoAnswer;
 
-  if (result < 0) {
-    if (answer && *capacity > 0) answer[0] = '\0';
-    if (capacity) *capacity = 0;
-    return result;
-  }
-
-  if (answer && *capacity > 0) {
-    uint32_t copied = received < *capacity - 1 ? received : *capacity - 1;
-    std::memcpy(answer, raw, copied);
-    answer[copied] = '\0';
-    *capacity = copied;
-    if (copied < received) {
-      channel.Log(kLogDetail, "DeviceCommand got %d more bytes than expected (%s)",
-                  static_cast<int>(received - copied), ShowableCommand(command).c_str());
-    }
+  const uint32_t dropped = HandOutAnswer(result, raw, received, answer, capacity);
+  if (result < 0) return result;
+  if (dropped > 0) {
+    channel.Log(kLogDetail, "DeviceCommand got %d more bytes than expected (%s)", static_cast<int>(dropped),
+                ShowableCommand(command).c_str());
   }
   if (std::strncmp(raw, "\r\r>", 3) == 0) {
     channel.Log(kLogDetail, "DeviceCommand: device returned empty answer");

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "answer_handout.h"
 #include "channel_codes.h"
 
 namespace {
@@ -93,20 +94,9 @@ int32_t OrvaSDI12::SDISendCommand(const char* command, char* answer, uint32_t* c
   }
   if (elapsedMs) *elapsedMs = DSMilliseconds() - start;
 
-  if (result < 0) {
-    if (answer && *capacity > 0) answer[0] = '\0';
-    if (capacity) *capacity = 0;
-    return result;
-  }
-  if (answer && *capacity > 0) {
-    uint32_t copied = received < *capacity - 1 ? received : *capacity - 1;
-    std::memcpy(answer, answer_, copied);
-    answer[copied] = '\0';
-    *capacity = copied;
-    if (copied < received) {
-      Log("DeviceCommand got %d more bytes than expected (%s)", static_cast<int>(received - copied), command);
-    }
-  }
+  const uint32_t dropped = HandOutAnswer(result, answer_, received, answer, capacity);
+  if (result < 0) return result;
+  if (dropped > 0) Log("DeviceCommand got %d more bytes than expected (%s)", static_cast<int>(dropped), command);
   return static_cast<int32_t>(received);
 }
 

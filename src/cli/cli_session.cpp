@@ -1,0 +1,61 @@
+#include "cli_session.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+// What an update asks for: 9600 baud (baud code 2) and three tries.
+constexpr uint8_t kSessionBaudCode = 2;
+constexpr uint32_t kSessionSerialTries = 3;
+
+}  // namespace
+
+std::unique_ptr<Orva_protocol> MakeCliSession(CliContext& context) {
+  auto session = std::make_unique<Orva_protocol>(&context.log());
+  if (const char* code = std::getenv(kAccessCodeVariable); code && session->SetAccessCode(code) < 0) return nullptr;
+  return session;
+}
+
+int32_t ConnectCliSession(Orva_protocol& session, const std::string& port, InstrumentIdentity* identity) {
+  return session.DPConnect(port.c_str(), kSessionBaudCode, kSessionSerialTries, identity);
+}
+
+nlohmann::json IdentityJson(const InstrumentIdentity& id) {
+  return {{"type", id.type},
+          {"name", id.name},
+          {"versionText", id.versionText},
+          {"version", id.version},
+          {"flags",
+           {{"hasSettings", id.hasSettings != 0},
+            {"eraseDataAfterUpdate", id.eraseDataAfterUpdate != 0},
+            {"checkBattery", id.checkBattery != 0},
+            {"needsLogin", id.needsLogin != 0},
+            {"setClockAfterUpdate", id.setClockAfterUpdate != 0},
+            {"versionSupported", id.versionSupported != 0},
+            {"postInit", id.postInit != 0},
+            {"calibrationNotice", id.calibrationNotice != 0}}}};
+}
+
+std::string IdentityText(const InstrumentIdentity& id) {
+  std::ostringstream text;
+  text << id.name << " (type " << static_cast<int>(id.type) << "): \"" << id.versionText << "\", version "
+       << id.version << "\n  flags:";
+  const std::pair<const char*, uint8_t> flags[] = {
+      {"settings", id.hasSettings},         {"erase-data", id.eraseDataAfterUpdate},
+      {"battery", id.checkBattery},         {"login", id.needsLogin},
+      {"set-clock", id.setClockAfterUpdate}, {"supported", id.versionSupported},
+      {"post-init", id.postInit},           {"calibration-notice", id.calibrationNotice}};
+  bool any = false;
+  for (const auto& [name, set] : flags) {
+    if (set) text << ' ' << name;
+    any = any || set;
+  }
+  text << (any ? "\n" : " none\n");
+  return text.str();
+}
+
+std::string Outcome(int32_t result) {
+  return result > 0 ? "ok" : "failed (error " + std::to_string(result) + ")";
+}

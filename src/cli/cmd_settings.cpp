@@ -1,0 +1,98 @@
+// orvabsl-cli settings save --port P --out FILE
+// orvabsl-cli settings restore --port P --in FILE [--new-sn SN]
+// Backs up an instrument's settings to a settings file, or writes a settings
+// file's settings to an instrument (the same or another of its kind), without
+// updating its firmware.
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "channel_codes.h"
+#include "cli_commands.h"
+#include "cli_session.h"
+#include "protocol_codes.h"
+
+namespace {
+
+struct SettingsAsk {
+  bool save = false;
+  std::string port;
+  std::string file;
+  std::string newSerialNumber;
+};
+
+// What a failed save or restore means to the user.
+std::string FailureText(int32_t code) {
+  switch (code) {
+    case kDevicePartial: return "some settings could not be transferred; check the instrument's settings";
+    case kDeviceEmptyName: return "the instrument was never set up: it has no settings to save";
+    case kProtocolNotForThisType: return "this instrument kind keeps no settings the updater can transfer";
+    case kProtocolSerialNumberRefused: return "the instrument refuses a new serial number";
+    case kProtocolBadAnswer: return "the file does not hold settings of this instrument kind, or an answer was not understood";
+    case kProtocolFileMissing: return "the settings file does not exist";
+    case kProtocolFileAccessDenied: return "the settings file may not be opened";
+    case kProtocolInvalidValue: return "the new serial number may hold no blanks or control characters";
+    default: return Outcome(code);
+  }
+}
+
+int RunSettings(CliContext& context, const SettingsAsk& ask) {
+  std::unique_ptr<Orva_protocol> made = MakeCliSession(context);
+  if (!made) return context.Fail(-11, std::string(kAccessCodeVariable) + " must hold 1 to 8 decimal digits");
+  Orva_protocol& session = *made;
+
+  nlohmann::json report;
+  std::ostringstream text;
+  InstrumentIdentity identity{};
+  int32_t result = ConnectCliSession(session, ask.port, &identity);
+  report["connect"] = result;
+  if (identity.versionText[0]) {
+    report["identity"] = IdentityJson(identity);
+    text << IdentityText(identity);
+  }
+  text << "connect: " << Outcome(result) << '\n';
+
+  bool loggedIn = false;
+  if (result > 0 && identity.needsLogin) {
+    result = session.DPLogin();
+    loggedIn = result > 0;
+    report["login"] = result;
+    text << "login: " << Outcome(result) << '\n';
+  }
+  if (result > 0) {
+    const char* step = ask.save ? "save" : "restore";
+    result = ask.save ? session.DPSaveInfo(ask.file.c_str())
+                      : session.DPRestoreInfo(ask.file.c_str(),
+                                              ask.newSerialNumber.empty() ? nullptr : ask.newSerialNumber.c_str());
+    report[step] = result;
+    report["file"] = ask.file;
+    text << step << ": " << (result > 0 ? "ok, " + ask.file : FailureText(result)) << '\n';
+    // A partial save still wrote the file.
+    if (ask.save && result == kDevicePartial) text << "  the file was written with the settings that could be read\n";
+  }
+  report["disconnect"] = session.DPDisconnect(loggedIn);
+  return context.Finish(result, report, text.str());
+}
+
+void AddCommonOptions(CLI::App& command, SettingsAsk& ask) {
+  command.add_option("--port", ask.port, "the serial port of the instrument (a name under /dev or a path)")
+      ->required()
+      ->type_name("PORT");
+}
+
+}  // namespace
+
+CliRun SetupSettingsCommand(CLI::App& command) {
+  auto ask = std::make_shared<SettingsAsk>();
+  command.require_subcommand(1);
+  CLI::App* save = command.add_subcommand("save", "save the instrument's settings to a settings file");
+  AddCommonOptions(*save, *ask);
+  save->add_option("--out", ask->file, "the settings file to write (mode 0600)")->required()->type_name("FILE");
+  save->callback([ask] { ask->save = true; });
+  CLI::App* restore = command.add_subcommand("restore", "write a settings file's settings to the instrument");
+  AddCommonOptions(*restore, *ask);
+  restore->add_option("--in", ask->file, "the settings file to read")->required()->type_name("FILE");
+  restore->add_option("--new-sn", ask->newSerialNumber, "give the instrument this serial number")
+      ->type_name("SN");
+  return [ask](CliContext& context) { return RunSettings(context, *ask); };
+}
