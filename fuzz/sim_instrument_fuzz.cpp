@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // frames are reached without first finding "boot" and its guard word,
   // whether a radio module with an awake radio instrument sits on the port,
   // and whether a Tl3 logger runs old firmware.
-  constexpr int kKinds[] = {kTypeHR,    kTypeTL3,   kTypeTL30, kTypeNX7,    kTypeQLG,
-                           kTypeRB,    kTypeTL3B,  kTypeHG9,  kTypeHMINI,  kTypeHCD, kTypeHUMOXE};
+  constexpr int kKinds[] = {kTypeHR,   kTypeTL3,  kTypeTL30,  kTypeNX7,  kTypeQLG,  kTypeRB,
+                           kTypeTL3B, kTypeHG9,  kTypeHMINI, kTypeHCD,  kTypeHUMOXE, kTypeHVS,
+                           kTypePW70, kTypeTQ,   kTypePW,    kTypeHSRB, kTypeH8C,  kTypeDPX7,
+                           kTypePTR,  kTypePLOTNODE};
   if (size > 0) {
     options.faults.startInLoader = data[0] & 1;
     if (data[0] & 2) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "sim_base64.h"
+
 namespace {
 
 FirmwareReply Reply(const std::string& text) { return FirmwareReply{"\r" + text + "\r>"}; }
@@ -50,15 +52,15 @@ bool ParseNumber(const std::string& text, long* value) {
 
 FirmwareShell::FirmwareShell(const InstrumentProfile& profile, const SimOptions& options, const FlashModel& flash)
     : profile_(profile), options_(options), flash_(flash) {
+  // A setting the running firmware does not have yet was never written: it
+  // holds its factory value until a later firmware and a host set it.
+  const int version = FirmwareVersion();
   for (const SettingDefinition& def : profile_.settings) {
-    Setting setting{&def, def.initial};
-    setting.values.resize(def.kind == SettingKind::TextList ? def.listSize : 1);
-    settings_.push_back(setting);
+    settings_.push_back({&def, def.sinceVersion <= version ? def.initial : def.factory});
   }
   clockBase_ = static_cast<uint64_t>(std::time(nullptr)) - kEpoch2000;
   // The trait is kept inverted: 255 says nothing is fitted, 254 a radio, 246
   // a radio and a cellular modem.
-  // (Searched among all settings: the flash may not hold the firmware yet.)
   for (Setting& setting : settings_) {
     if (setting.definition->option != "-trait" || !(options_.faults.noRadio || options_.faults.cellular)) continue;
     const int fitted = (options_.faults.noRadio ? 0 : 1) | (options_.faults.cellular ? 8 : 0);
@@ -82,10 +84,7 @@ FirmwareReply FirmwareShell::Show() {
 }
 
 void FirmwareShell::ResetSettings() {
-  for (Setting& setting : settings_) {
-    setting.values = setting.definition->factory;
-    setting.values.resize(setting.definition->kind == SettingKind::TextList ? setting.definition->listSize : 1);
-  }
+  for (Setting& setting : settings_) setting.values = setting.definition->factory;
 }
 
 bool FirmwareShell::SecretOption(const std::string& option) {
@@ -238,10 +237,14 @@ FirmwareReply FirmwareShell::Get(const std::string& option, const std::string& r
   if (option == "-t" && profile_.dateTimeClock) return Reply(DateTimeText(nowMs));
   Setting* setting = Find(option);
   if (!setting) return Unsupported();
-  if (setting->definition->kind != SettingKind::TextList) {
+  const SettingKind kind = setting->definition->kind;
+  if (kind == SettingKind::Text || kind == SettingKind::Number) {
     if (!rest.empty()) return Error();
     return Reply(setting->values[0]);
   }
+  if (rest.empty() && kind == SettingKind::RecordList) return Reply(std::to_string(setting->values.size()));
+  // Past the last entry stored the answer is an error, so a reader knows
+  // where the list ends.
   long index = 0;
   if (!ParseNumber(rest, &index) || index < 0 || static_cast<size_t>(index) >= setting->values.size()) return Error();
   return Reply(setting->values[static_cast<size_t>(index)]);
@@ -270,12 +273,16 @@ FirmwareReply FirmwareShell::Set(const std::string& option, const std::string& r
   Setting* setting = Find(option);
   if (!setting) return Unsupported();
   const SettingDefinition& def = *setting->definition;
+  const bool list = def.kind == SettingKind::TextList || def.kind == SettingKind::RecordList;
   size_t index = 0;
   std::string value = rest;
-  if (def.kind == SettingKind::TextList) {
+  if (list) {
+    // An entry is replaced, or appended right after the last one: a list
+    // has no gaps.
     std::string text;
     long number = 0;
-    if (!ParseNumber(FirstWord(rest, &text), &number) || number < 0 || static_cast<size_t>(number) >= def.listSize) {
+    if (!ParseNumber(FirstWord(rest, &text), &number) || number < 0 ||
+        static_cast<size_t>(number) > setting->values.size() || static_cast<size_t>(number) >= def.listSize) {
       return Error();
     }
     index = static_cast<size_t>(number);
@@ -283,12 +290,17 @@ FirmwareReply FirmwareShell::Set(const std::string& option, const std::string& r
   }
   if ((value.empty() && !def.allowEmpty) || value.size() > def.maxLength) return Error();
   if (def.singleWord && value.find(' ') != std::string::npos) return Error();
+  if (def.kind == SettingKind::RecordList && def.recordForm == RecordForm::Base64 && !IsBase64(value)) return Error();
   long number = 0;
   if (def.kind == SettingKind::Number) {
     if (!ParseNumber(value, &number)) return Error();
     value = std::to_string(number);
   }
-  setting->values[index] = value;
+  if (index == setting->values.size()) {
+    setting->values.push_back(value);
+  } else {
+    setting->values[index] = value;
+  }
   return Taken();
 }
 

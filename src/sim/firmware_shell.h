@@ -1,7 +1,10 @@
 // The instrument firmware's text command interface: one command line in,
 // one answer out. Answers are "\r<text>\r>" (an empty value gives "\r\r>").
 // Unknown commands answer "ERROR", a "get"/"set" of something the kind does
-// not have answers "Unsupported", a bad value answers "ERROR". Old Tl3
+// not have answers "Unsupported", a bad value answers "ERROR". Lists are
+// read and written entry by entry ("get -cal 2", "set -user 3 <text>"); an
+// entry past the last one stored answers "ERROR", and a record list answers
+// its count to "get -user" without a number. Old Tl3
 // firmware refuses "get -ver" (and every "get"), confirms a setting with the
 // prompt alone, lists its identity with "show" and confirms the data erase
 // with a line ending in '!'; a logger without a radio answers its radio

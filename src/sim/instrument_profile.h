@@ -8,9 +8,16 @@
 #include <vector>
 
 enum class SettingKind {
-  Text,      // "get -x" / "set -x <text>"
-  Number,    // "get -x" / "set -x <decimal>"
-  TextList,  // "get -x <n>" / "set -x <n> <text>", entries 0..listSize-1
+  Text,        // "get -x" / "set -x <text>"
+  Number,      // "get -x" / "set -x <decimal>"
+  TextList,    // "get -x <n>" / "set -x <n> <text>": up to listSize entries, numbered from 0
+  RecordList,  // a TextList whose "get -x" (no number) answers how many entries it holds
+};
+
+// How the entries of a RecordList are written.
+enum class RecordForm {
+  Plain,   // one line of text
+  Base64,  // standard Base64 of a tab-separated line
 };
 
 struct SettingDefinition {
@@ -19,11 +26,15 @@ struct SettingDefinition {
   SettingKind kind;
   size_t maxLength;    // characters of a text (entry)
   bool singleWord;     // a text without blanks
-  size_t listSize;     // entries of a TextList
+  // Entries a list holds at most. A list keeps its entries without gaps:
+  // entry n is read only when it is stored and written only when entries
+  // 0..n-1 are (writing entry `count` appends one).
+  size_t listSize;
   std::vector<std::string> factory;  // held after the information flash is erased
   std::vector<std::string> initial;  // held when the simulator starts (a used instrument)
   int sinceVersion = 0;              // the first firmware version (M*100 + a*10 + b) that has it
   bool allowEmpty = false;           // "set -x " with no value clears it
+  RecordForm recordForm = RecordForm::Plain;
 };
 
 struct InstrumentProfile {
@@ -41,9 +52,17 @@ struct InstrumentProfile {
   // The clock is a date and a time ("get -t", on old firmware "time";
   // "set -t h:m:s" and "set -d y-m-d").
   bool dateTimeClock = false;
+  // The firmware version M.ab the simulator runs when none is asked for.
+  const char* defaultVersion = "1.37";
 };
 
 // The profile of a type, or nullptr for a kind the simulator does not know.
 const InstrumentProfile* FindProfile(int type);
 // The profile of a data logger type (logger_profiles.cpp), or nullptr.
 const InstrumentProfile* FindLoggerProfile(int type);
+// The profile of a hygrometer kind (hygra_profiles.cpp: HG9, HMINI, HVS,
+// HSRB, H8C, PTR), or nullptr.
+const InstrumentProfile* FindHygraProfile(int type);
+// The profile of a meter or node kind (meter_profiles.cpp: PW70, PW, TQ,
+// DPX7, PLOTNODE), or nullptr.
+const InstrumentProfile* FindMeterProfile(int type);

@@ -2,26 +2,13 @@
 // the settings its firmware has; a setting that came with a later firmware
 // version is offered from that version on. All are kept in the information
 // flash.
-#include <initializer_list>
-
 #include "instrument_profile.h"
 #include "instrument_types.h"
+#include "setting_builders.h"
 
 namespace {
 
-// A text without blanks, a text, a number, a coordinate (cleared by an
-// empty value). Erasing the information flash leaves texts empty, numbers 0.
-SettingDefinition Word(const char* option, const char* key, size_t maxLength, const char* initial, int since = 0) {
-  return {option, key, SettingKind::Text, maxLength, true, 1, {""}, {initial}, since};
-}
-SettingDefinition Text(const char* option, const char* key, size_t maxLength, const char* initial, int since = 0,
-                       const char* factory = "") {
-  return {option, key, SettingKind::Text, maxLength, false, 1, {factory}, {initial}, since};
-}
-SettingDefinition Number(const char* option, const char* key, const char* initial, int since = 0,
-                         const char* factory = "0") {
-  return {option, key, SettingKind::Number, 11, true, 1, {factory}, {initial}, since};
-}
+// A coordinate: cleared by an empty value.
 SettingDefinition Coordinate(const char* option, const char* key, const char* initial, int since = 0) {
   return {option, key, SettingKind::Text, 16, true, 1, {""}, {initial}, since, true};
 }
@@ -31,12 +18,6 @@ constexpr size_t kPortValuesLength = 24;
 // Five (slope, offset) pairs and their check value.
 constexpr size_t kCalibrationLength = 48;
 constexpr const char* kNoCalibration = "128 128 128 128 128 128 128 128 128 128 0";
-
-std::vector<SettingDefinition> Join(std::initializer_list<std::vector<SettingDefinition>> groups) {
-  std::vector<SettingDefinition> all;
-  for (const auto& group : groups) all.insert(all.end(), group.begin(), group.end());
-  return all;
-}
 
 std::vector<SettingDefinition> Identity(const char* name, const char* serialNumber) {
   return {Word("-i", "name", 8, name), Word("-sn", "sn", 15, serialNumber)};

@@ -43,7 +43,11 @@ bool VersionWellFormed(const std::string& v) {
 
 std::string CheckSimOptions(const SimOptions& options) {
   if (!FindProfile(options.type)) {
-    return "this instrument type is not simulated (known: HR, TL30, TL3, NX7, QLG, RB, TL3B, HG9, HMINI, HCD, HUMO-XE)";
+    std::string known;
+    for (int type = 1; type < kInstrumentTypeCount; ++type) {
+      if (FindProfile(type)) known += std::string(known.empty() ? "" : ", ") + InstrumentTypeCode(type);
+    }
+    return "this instrument type is not simulated (known: " + known + ")";
   }
   if (options.oldFirmware && options.type != kTypeTL3) return "only a Tl3 logger runs old firmware";
   for (const std::string& name : options.radio.names) {
@@ -53,7 +57,9 @@ std::string CheckSimOptions(const SimOptions& options) {
   }
   if (!options.radio.names.empty() && !options.radio.module) return "radio instruments need a radio module";
   if (options.radio.version.empty() || options.radio.version.size() > 8) return "the radio version is 1 to 8 characters";
-  if (!VersionWellFormed(options.version)) return "the version must read M.ab, for example 1.37";
+  if (!options.version.empty() && !VersionWellFormed(options.version)) {
+    return "the version must read M.ab, for example 1.37";
+  }
   if (options.timeScale < 0) return "the time scale must not be negative";
   if (options.guardWord.empty()) return "the boot guard word must not be empty";
   if (options.accessCode.empty()) return "the access code must not be empty";

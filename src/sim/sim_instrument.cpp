@@ -14,6 +14,16 @@ bool Printable(char c) { return c >= 0x20 && c < 0x7F; }
 
 std::string Cut(const std::string& text) { return text.size() > kTranscriptText ? text.substr(0, kTranscriptText) : text; }
 
+// Flash as the instrument leaves the factory: the kind's firmware image of
+// `version` (empty: the kind's own), ready before the firmware first runs.
+FlashModel FactoryFlash(const InstrumentProfile& profile, const std::string& version) {
+  const InstrumentTypeInfo& row = InstrumentTypeRow(profile.type);
+  FlashModel flash(row);
+  const std::string text = std::string(row.code) + " " + (version.empty() ? profile.defaultVersion : version);
+  flash.Program(MakeSyntheticImage(row.mainFlashStart, text));
+  return flash;
+}
+
 }  // namespace
 
 const char* SimModeName(SimMode mode) {
@@ -32,12 +42,10 @@ SimInstrument::SimInstrument(const SimOptions& options, const InstrumentProfile&
       profile_(profile),
       loaderBaud_(options.loaderBaud ? options.loaderBaud : InstrumentTypeRow(profile.type).loaderBaudRate),
       restartDelayMs_(static_cast<uint32_t>(InstrumentTypeRow(profile.type).restartDelayMs * options.timeScale)),
-      flash_(InstrumentTypeRow(profile.type)),
+      flash_(FactoryFlash(profile, options.version)),
       loader_(flash_),
       shell_(profile_, options_, flash_),
       sensor_(options_.sensor) {
-  const InstrumentTypeInfo& row = InstrumentTypeRow(profile.type);
-  flash_.Program(MakeSyntheticImage(row.mainFlashStart, std::string(row.code) + " " + options_.version));
   if (options_.faults.startInLoader) {
     mode_ = SimMode::LoaderAttached;
     baud_ = loaderBaud_;
@@ -330,7 +338,8 @@ SimSnapshot SimInstrument::Snapshot(uint64_t nowMs) const {
   for (const FirmwareShell::Setting& setting : shell_.settings()) {
     std::vector<std::string> values = setting.values;
     if (FirmwareShell::SecretOption(setting.definition->option)) values.assign(values.size(), "****");
-    s.settings.push_back({setting.definition->key, setting.definition->kind == SettingKind::TextList, values});
+    const SettingKind kind = setting.definition->kind;
+    s.settings.push_back({setting.definition->key, kind == SettingKind::TextList || kind == SettingKind::RecordList, values});
   }
   s.loggedIn = shell_.loggedIn();
   s.clock = shell_.Clock(nowMs);

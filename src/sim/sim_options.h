@@ -55,7 +55,7 @@ struct SimSensorOptions {
 
 struct SimOptions {
   int type = 14;                // instrument type (the type table's index); HR
-  std::string version = "1.37"; // firmware version M.ab of the initial image
+  std::string version;           // firmware version M.ab of the initial image; empty: the kind's own
   std::string linkPath;         // symbolic link to the port, made when not empty
   std::string statePath;        // JSON state file, rewritten on every change when not empty
   bool pace = false;            // transfer at the line speed, 10 bits a byte

@@ -8,6 +8,7 @@
 #include "flash_model.h"
 #include "instrument_profile.h"
 #include "instrument_types.h"
+#include "shell_on_flash.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ TEST_F(FirmwareShellTest, AnswersAndRefusals) {
       {"get -sn", "\rHR1-04417\r>"},
       {"get -i", "\rFIELD07\r>"},
       {"get -cal 2", "\r2 0.9977 0.0005\r>"},
-      {"get -cal 3", "\r\r>"},  // an empty entry: an empty answer
-      {"get -cal 20", "\rERROR\r>"},
+      {"get -cal 3", "\rERROR\r>"},  // past the last entry stored
+      {"get -cal", "\rERROR\r>"},
       {"get -cal x", "\rERROR\r>"},
       {"get -sn 1", "\rERROR\r>"},
       {"get -lang", "\rUnsupported\r>"},  // not a HandRead setting
@@ -43,7 +44,7 @@ TEST_F(FirmwareShellTest, AnswersAndRefusals) {
       {"set -i NINECHARS", "\rERROR\r>"},
       {"set -sn", "\rERROR\r>"},
       {"set -contr many", "\rERROR\r>"},
-      {"set -cal 20 text", "\rERROR\r>"},
+      {"set -cal 4 text", "\rERROR\r>"},  // entry 3 would be missing
       {"set -baud -1", "\rERROR\r>"},
       {"set -sec soon", "\rERROR\r>"},
       {"post -full", "\rUnsupported\r>"},
@@ -61,15 +62,20 @@ TEST_F(FirmwareShellTest, SettingsAreWrittenAndReadBack) {
   EXPECT_EQ(Run("set -i NEWNAME"), "\rOK\r>");
   EXPECT_EQ(Run("set -contr +9"), "\rOK\r>");
   EXPECT_EQ(Run("set -units deg C"), "\rOK\r>");
-  EXPECT_EQ(Run("set -cal 19 19 1.5 -0.25"), "\rOK\r>");
+  EXPECT_EQ(Run("set -cal 1 1 1.5 -0.25"), "\rOK\r>");
+  EXPECT_EQ(Run("set -cal 3 3 1.0 0"), "\rOK\r>");  // appended
   EXPECT_EQ(Run("get -i"), "\rNEWNAME\r>");
   EXPECT_EQ(Run("get -contr"), "\r9\r>");
   EXPECT_EQ(Run("get -units"), "\rdeg C\r>");
-  EXPECT_EQ(Run("get -cal 19"), "\r19 1.5 -0.25\r>");
+  EXPECT_EQ(Run("get -cal 1"), "\r1 1.5 -0.25\r>");
+  EXPECT_EQ(Run("get -cal 3"), "\r3 1.0 0\r>");
+  EXPECT_EQ(Run("get -cal 4"), "\rERROR\r>");
   shell_.ResetSettings();
   EXPECT_EQ(Run("get -i"), "\r\r>");
   EXPECT_EQ(Run("get -contr"), "\r5\r>");
-  EXPECT_EQ(Run("get -cal 0"), "\r\r>");
+  EXPECT_EQ(Run("get -cal 0"), "\rERROR\r>") << "the erased list is empty";
+  EXPECT_EQ(Run("set -cal 1 1 1.5 -0.25"), "\rERROR\r>");
+  EXPECT_EQ(Run("set -cal 0 0 1.5 -0.25"), "\rOK\r>");
 }
 
 TEST_F(FirmwareShellTest, ActionsForTheInstrument) {
@@ -111,18 +117,7 @@ TEST(FirmwareShellTranscriptTest, HidesSecrets) {
 
 namespace {
 
-// A logger's shell: a Tl30 or a Tl3, with the options a case gives.
-struct LoggerShell {
-  LoggerShell(int type, const char* versionText, SimOptions shellOptions) : options(std::move(shellOptions)) {
-    flash.Program(MakeSyntheticImage(0x1100, versionText));
-    shell = std::make_unique<FirmwareShell>(*FindProfile(type), options, flash);
-  }
-  std::string Run(const std::string& line) { return shell->Execute(line, 0).answer; }
-
-  SimOptions options;
-  FlashModel flash{InstrumentTypeRow(kTypeTL30)};
-  std::unique_ptr<FirmwareShell> shell;
-};
+using LoggerShell = ShellOnFlash;
 
 TEST(LoggerShellTest, Tl30RadioAndTrait) {
   struct Case {
@@ -146,7 +141,7 @@ TEST(LoggerShellTest, Tl30RadioAndTrait) {
   for (const Case& c : cases) {
     SimOptions options;
     options.faults.noRadio = c.noRadio;
-    LoggerShell logger(kTypeTL30, "TL30 2.05", options);
+    LoggerShell logger(kTypeTL30, "2.05", options);
     EXPECT_EQ(logger.Run(c.line), c.answer) << c.line << (c.noRadio ? " (no radio)" : "");
   }
 }
@@ -154,14 +149,14 @@ TEST(LoggerShellTest, Tl30RadioAndTrait) {
 TEST(LoggerShellTest, OldTl3Firmware) {
   SimOptions options;
   options.oldFirmware = true;
-  LoggerShell logger(kTypeTL3, "TL3 1.12", options);
+  LoggerShell logger(kTypeTL3, "1.12", options);
   EXPECT_EQ(logger.Run("get -ver"), "\rERROR\r>");
   EXPECT_EQ(logger.Run("set -baud 2"), "\rERROR\r>");
   EXPECT_EQ(logger.Run("set -w 600"), "\r>");  // taken, confirmed by the prompt alone
   logger.shell->Restart();
   EXPECT_EQ(logger.Run("show"), "\rID: LOGGER3 Version: 1.12 Radio: 1 Wake: 600 Resets: 1\r>");
 
-  LoggerShell newer(kTypeTL3, "TL3 1.20", SimOptions());
+  LoggerShell newer(kTypeTL3, "1.20");
   EXPECT_EQ(newer.Run("get -ver"), "\rTL3 1.20\r>");
   EXPECT_EQ(newer.Run("show"), "\rERROR\r>");
 }

@@ -3,31 +3,13 @@
 // form, the data erase, and the old Tl3 firmware.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "firmware_image.h"
-#include "firmware_shell.h"
-#include "flash_model.h"
-#include "instrument_profile.h"
-#include "instrument_types.h"
+#include "shell_on_flash.h"
 
 namespace {
 
-// One logger's firmware on its flash, running the version `versionText`.
-struct Logger {
-  Logger(int type, const std::string& version, SimOptions opts = {})
-      : options(std::move(opts)), flash(InstrumentTypeRow(type)) {
-    const InstrumentTypeInfo& row = InstrumentTypeRow(type);
-    flash.Program(MakeSyntheticImage(row.mainFlashStart, std::string(row.code) + " " + version));
-    shell = std::make_unique<FirmwareShell>(*FindProfile(type), options, flash);
-  }
-  std::string Run(const std::string& line, uint64_t nowMs = 0) { return shell->Execute(line, nowMs).answer; }
-
-  SimOptions options;
-  FlashModel flash;
-  std::unique_ptr<FirmwareShell> shell;
-};
+using Logger = ShellOnFlash;
 
 const std::string kOk = "\rOK\r>";
 const std::string kUnsupported = "\rUnsupported\r>";

@@ -3,6 +3,8 @@
 // its SDI-12 bus.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "sim_fixture.h"
 
 namespace {
@@ -135,6 +137,45 @@ TEST_F(SimKindsTest, SecondCalibrationOnlyForItsTypes) {
   StartKind(kTypeHCD, [](SimOptions& o) { o.sensor.noXa = true; });
   EXPECT_EQ(Sdi("?Xa!"), "");
   EXPECT_EQ(Sdi("?X8!"), "0z\r\n");
+}
+
+TEST_F(SimKindsTest, InformationFlashEraseEmptiesTheRecordLists) {
+  struct Case {
+    int type;
+    size_t equations;  // records in the "eqn" list; 0: the kind has none
+    const char* factoryConfig;
+  } cases[] = {{kTypeHG9, 7, "T1 RH1 60 0"}, {kTypeHVS, 0, "RH 25.0 1 300 0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(InstrumentTypeCode(c.type));
+    StartKind(c.type, [](SimOptions& o) { o.loaderBaud = 9600; });
+    if (c.type == kTypeHG9) {
+      EXPECT_EQ(host_->Command("login *7392"), "\rOK\r>");
+    }
+    EXPECT_EQ(host_->Command("get -user"), "\r3\r>");
+    nlohmann::json settings = nlohmann::json::parse(sim_->StateJson())["settings"];
+    EXPECT_EQ(settings["user"].size(), 3u);
+    EXPECT_EQ(settings.contains("eqn"), c.equations != 0);
+    if (c.equations) {
+      EXPECT_EQ(settings["eqn"].size(), c.equations);
+      EXPECT_EQ(settings["eqn"][0], "Abs_hum`gm3 216.7*E/(T+273.15)");
+    }
+    EXPECT_NE(settings["config"], c.factoryConfig);
+
+    StartLoader();
+    const InstrumentTypeInfo& row = InstrumentTypeRow(c.type);
+    for (uint32_t segment = 0; segment < row.infoSegmentCount; ++segment) {
+      ASSERT_EQ(host_->Frame(AddressFrame('X', row.infoFlashStart + segment * row.infoSegmentSize)), "+\r");
+    }
+    settings = nlohmann::json::parse(sim_->StateJson())["settings"];
+    EXPECT_EQ(settings["user"], nlohmann::json::array());
+    if (c.equations) {
+      EXPECT_EQ(settings["eqn"], nlohmann::json::array());
+    }
+    EXPECT_EQ(settings["config"], c.factoryConfig);
+    EXPECT_EQ(settings["sn"], "");
+    host_.reset();
+    sim_.reset();
+  }
 }
 
 }  // namespace

@@ -127,6 +127,27 @@ TEST(SimProgramTest, PowerCycleOnSigusr1) {
   EXPECT_EQ(sim.Wait(), 0);
 }
 
+TEST(SimProgramTest, EachKindRunsItsOwnVersionUnlessAskedForAnother) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* version;
+  };
+  const Case cases[] = {
+      {{"--type", "PW70", "--version", "1.99"}, "\rPW70 1.99\r>"},
+      {{"--type", "PW70"}, "\rPW70 2.00\r>"},
+      {{"--type", "hvs"}, "\rHVS 1.12\r>"},
+      {{}, "\rHR 1.37\r>"},
+  };
+  for (const Case& c : cases) {
+    Program sim(c.args);
+    ScriptedHost host(sim.Line());
+    ASSERT_TRUE(host.ok());
+    EXPECT_EQ(host.Command("get -ver"), c.version);
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(), 0);
+  }
+}
+
 TEST(SimProgramTest, RefusesBadArguments) {
   const std::vector<std::vector<std::string>> cases = {
       {"--type", "XYZ"}, {"--type", "HB"},    {"--old-firmware"}, {"--radio", "TWO WORDS"},

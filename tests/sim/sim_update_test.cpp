@@ -46,7 +46,7 @@ TEST_F(SimUpdateTest, WholeUpdateRestartsIntoTheNewVersionWithSettingsLost) {
   // The information flash was erased: the settings are factory values now.
   EXPECT_EQ(host_->Command("get -sn"), "\r\r>");
   EXPECT_EQ(host_->Command("get -units"), "\rmV\r>");
-  EXPECT_EQ(host_->Command("get -cal 0"), "\r\r>");
+  EXPECT_EQ(host_->Command("get -cal 0"), "\rERROR\r>");
   // Only a restore brings them back.
   EXPECT_EQ(host_->Command("set -sn HR1-04417"), "\rOK\r>");
   EXPECT_EQ(host_->Command("set -cal 0 0 0.9812 0.0021"), "\rOK\r>");
