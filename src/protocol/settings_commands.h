@@ -68,6 +68,7 @@ struct SettingCommand {
 };
 
 // The setting of `bit` for an instrument of `type`, or nullptr for the bits
-// served otherwise (the calibration list, the record sets) and for bits
-// without a command.
+// served otherwise (the calibration list, the record sets), for bits without
+// a command, and for the "-cal7"/"-calA" pair on kinds other than the
+// PLOTNODE.
 const SettingCommand* FindSettingCommand(uint32_t bit, int type);
