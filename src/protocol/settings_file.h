@@ -16,6 +16,8 @@ int32_t WriteInfoFile(Orva_protocol& session, const char* path);
 // Reads `path` into the settings record of the session's family and sets
 // `savedMask`. Returns 1, -10 (no path), -102 (no such file), -105 (access
 // denied), -106 (bad handle), another negated system error number, -60 (no
-// memory), -13 (a type without settings), -30 (a file of another family or
-// kind, or a sealed value that does not open; no field changed).
+// memory, or a file larger than any settings file), -13 (a type without
+// settings) or -30 (a file of another family or kind; no field changed).
+// A sealed credential that does not open is left empty with its bit unset
+// (the instrument keeps its own value) and logged; the reading goes on.
 int32_t ReadInfoFile(Orva_protocol& session, const char* path);

@@ -1,5 +1,87 @@
-// Placeholder until the settings file is built.
+// Reading the settings backup file: the whole file into memory, then the
+// reader of the session's instrument family.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "orva_protocol.h"
 #include "protocol_codes.h"
 #include "settings_file.h"
+#include "settings_file_parts.h"
 
-int32_t ReadInfoFile(Orva_protocol&, const char*) { return kProtocolNotForThisType; }
+namespace {
+
+// No settings file comes near this; anything larger is not one.
+constexpr size_t kLargestSettingsFile = 1024 * 1024;
+
+// The application words its messages by these codes.
+int32_t fileErrorCode(int error) {
+  switch (error) {
+    case ENOENT:
+      return kProtocolFileMissing;
+    case EACCES:
+    case EPERM:
+      return kProtocolFileAccessDenied;
+    case EBADF:
+      return kProtocolFileBadHandle;
+    default:
+      return error > 0 ? -error : -EIO;
+  }
+}
+
+// Reads the whole file; 1, a file code or -60 (larger than any settings file).
+int32_t readWholeFile(const char* path, std::string* text) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fileErrorCode(errno);
+  int32_t result = 1;
+  char chunk[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result = fileErrorCode(errno);
+      break;
+    }
+    if (n == 0) break;
+    if (text->size() + static_cast<size_t>(n) > kLargestSettingsFile) {
+      result = kProtocolOutOfMemory;
+      break;
+    }
+    text->append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace
+
+int32_t ReadSettingsText(Orva_protocol& session, std::string text, const char* path) {
+  text.resize(std::strlen(text.c_str()));
+  switch (SettingsFamilyOf(session.identityType)) {
+    case SettingsFamily::Logger:
+      return ReadLoggerSettings(session, text, path);
+    case SettingsFamily::Sensor:
+      return ReadSensorSettings(session, text);
+    case SettingsFamily::Instrument:
+      return ReadInstrumentSettings(session, text);
+    case SettingsFamily::None:
+      break;
+  }
+  return kProtocolNotForThisType;
+}
+
+int32_t ReadInfoFile(Orva_protocol& session, const char* path) {
+  if (!path || !path[0]) return kProtocolMissingArgument;
+  try {
+    std::string text;
+    if (int32_t rc = readWholeFile(path, &text); rc != 1) return rc;
+    return ReadSettingsText(session, std::move(text), path);
+  } catch (const std::bad_alloc&) {
+    return kProtocolOutOfMemory;
+  }
+}
