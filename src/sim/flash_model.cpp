@@ -84,3 +84,7 @@ bool FlashModel::VectorsProgrammed() const {
 std::string FlashModel::MarkerVersion() const {
   return FindMarkerVersion(memory_, mainStart_, mainEnd_, kReservedStart, kReservedEnd);
 }
+
+void FlashModel::EraseInformation() {
+  for (uint32_t address = infoStart_; address <= infoEnd_; address += infoSegmentSize_) Erase(address);
+}

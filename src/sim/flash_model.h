@@ -30,6 +30,8 @@ class FlashModel {
   // bytes of main flash from `address` (never past the end of main flash nor
   // into the reserved area).
   Result Erase(uint32_t address);
+  // Erases every information segment, as the loader's information erase does.
+  void EraseInformation();
   // ANDs the bytes into flash from `address`, as flash cells only go from 1
   // to 0: writing over unerased bytes corrupts them. Nothing is written when
   // any byte would land outside flash or in the reserved area.

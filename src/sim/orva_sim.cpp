@@ -168,6 +168,11 @@ void OrvaSim::PowerCycle() {
   Wake();
 }
 
+void OrvaSim::EraseInformationFlash() {
+  eraseInformation_ = true;
+  Wake();
+}
+
 SimSnapshot OrvaSim::Snapshot() const {
   std::lock_guard<std::mutex> lock(mu_);
   return instrument_ ? instrument_->Snapshot(NowMs()) : SimSnapshot{};
@@ -216,6 +221,11 @@ void OrvaSim::Run() {
     if (powerCycle_.exchange(false)) {
       std::lock_guard<std::mutex> lock(mu_);
       instrument_->PowerCycle(NowMs());
+      changed = true;
+    }
+    if (eraseInformation_.exchange(false)) {
+      std::lock_guard<std::mutex> lock(mu_);
+      instrument_->EraseInformationFlash();
       changed = true;
     }
     if (hangUpPending_ && port_.open() &&

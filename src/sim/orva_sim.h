@@ -53,6 +53,10 @@ class OrvaSim {
   bool WaitFor(const std::function<bool(const SimSnapshot&)>& until, uint32_t timeoutMs) const;
   // Switches the instrument off and on.
   void PowerCycle();
+  // Erases the information flash: the settings return to their factory
+  // values while the firmware keeps running (done by the simulator's thread
+  // before it takes the next byte).
+  void EraseInformationFlash();
 
  private:
   void Run();
@@ -75,6 +79,7 @@ class OrvaSim {
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> powerCycle_{false};
+  std::atomic<bool> eraseInformation_{false};
 
   mutable std::mutex mu_;
   mutable std::condition_variable changed_;

@@ -360,3 +360,8 @@ SimSnapshot SimInstrument::Snapshot(uint64_t nowMs) const {
   s.hasSensor = profile_.sdi12Bus;
   return s;
 }
+
+void SimInstrument::EraseInformationFlash() {
+  flash_.EraseInformation();
+  shell_.ResetSettings();
+}

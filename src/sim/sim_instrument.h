@@ -49,6 +49,9 @@ class SimInstrument {
   void NoteHostBaud(uint32_t baud, uint64_t nowMs);
   // Switched off and on: restarts from whatever flash holds; a cut cable is mended.
   void PowerCycle(uint64_t nowMs);
+  // The information flash is erased behind the firmware's back (a service
+  // tool, a failed update): every setting returns to its factory value.
+  void EraseInformationFlash();
   // The simulator closed its side of the line: the instrument is gone.
   void Unplug() { mode_ = SimMode::Unplugged; }
 
