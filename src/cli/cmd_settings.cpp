@@ -24,7 +24,7 @@ struct SettingsAsk {
 // What a failed save or restore means to the user.
 std::string FailureText(int32_t code) {
   switch (code) {
-    case kDevicePartial: return "some settings could not be transferred; check the instrument's settings";
+    case kDevicePartial: return "some settings could not be written; check the instrument's settings";
     case kDeviceEmptyName: return "the instrument was never set up: it has no settings to save";
     case kProtocolNotForThisType: return "this instrument kind keeps no settings the updater can transfer";
     case kProtocolSerialNumberRefused: return "the instrument refuses a new serial number";
@@ -67,8 +67,6 @@ int RunSettings(CliContext& context, const SettingsAsk& ask) {
     report[step] = result;
     report["file"] = ask.file;
     text << step << ": " << (result > 0 ? "ok, " + ask.file : FailureText(result)) << '\n';
-    // A partial save still wrote the file.
-    if (ask.save && result == kDevicePartial) text << "  the file was written with the settings that could be read\n";
   }
   report["disconnect"] = session.DPDisconnect(loggedIn);
   return context.Finish(result, report, text.str());

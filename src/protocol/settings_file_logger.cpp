@@ -108,7 +108,8 @@ int32_t readFullLogger(Orva_protocol& session, const std::string& text, const ch
   ReadTextSetting(text, "name", s->deviceName, kSettingName, mask);
   ReadTextSetting(text, "sn", s->serialNumber, kSettingSerialNumber, mask);
   int32_t number = 0;
-  if (ReadNumberValue(text, "trait", &number)) {
+  const bool traitLine = ReadNumberValue(text, "trait", &number);
+  if (traitLine) {
     s->trait = static_cast<uint32_t>(number);
     *mask |= kSettingTrait;
   }
@@ -124,7 +125,10 @@ int32_t readFullLogger(Orva_protocol& session, const std::string& text, const ch
   ReadNumberSetting(text, "rch", &s->radioChannel, kSettingRadioChannel, mask);
   if (ReadNumberValue(text, "rsch", &s->radioSubChannel)) {
     *mask |= kSettingRadioSubChannel | kSettingTrait;
-    s->trait |= kRadioTrait;
+    // Every file of this program holds an rsch line, a logger without a
+    // radio too: a trait line with the valid mark says whether a radio is
+    // fitted, and only a file without one takes the radio as fitted.
+    if (!(traitLine && (s->trait & kTraitValid))) s->trait |= kRadioTrait;
   }
   ReadTextSetting(text, "site", s->site, kSettingSite, mask);
   if (ReadRealValue(text, "lat", &s->latitude)) *mask |= kSettingLatitude;

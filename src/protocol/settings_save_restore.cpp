@@ -73,6 +73,10 @@ uint32_t instrumentCaptureMask(int8_t type, uint32_t version, int32_t loggerVers
   }
 }
 
+// The settings of a logger's cellular modem.
+constexpr uint32_t kCellularSettings =
+    kSettingApn | kSettingApnUser | kSettingApnPassword | kSettingHost | kSettingAuthKey | kSettingIpPort;
+
 bool isLogger(int8_t type) { return loggerCaptureMask(type) != 0; }
 
 // A serial number is one word of printable characters: a blank would split
@@ -179,6 +183,17 @@ int32_t Orva_protocol::DPRestoreInfo(const char* path, const char* newSerialNumb
     }
     // A logger with a device ID keeps the serial number it has.
     if (loggerSettings.settingsMask & kSettingDeviceId) loggerSettings.settingsMask &= ~kSettingSerialNumber;
+    // Settings the logger has no command for are left out: they could only
+    // fail and make a whole restore look partial. Reading the radio
+    // parameters reads the trait too, to learn whether a radio is fitted,
+    // but only a logger with the extended settings takes it back; and the
+    // settings file lists the radio's and the modem's settings even for a
+    // logger that has neither.
+    if (!(loggerSettings.capabilityMask & kCapExtendedSettings)) loggerSettings.settingsMask &= ~kSettingTrait;
+    if (loggerSettings.trait & kTraitValid) {
+      if (!(loggerSettings.trait & kTraitCellular)) loggerSettings.settingsMask &= ~kCellularSettings;
+      if (!(loggerSettings.trait & kTraitRadio)) loggerSettings.settingsMask &= ~kSettingRadioParameters;
+    }
     uint32_t mask = loggerSettings.settingsMask;
     status = DeviceSettings(channel, &loggerSettings, &mask, kDeviceSettingsWrite);
     if ((status < 0 && status != kDevicePartial) || mask == 0) {

@@ -19,8 +19,15 @@ constexpr size_t kPortValuesLength = 24;
 constexpr size_t kCalibrationLength = 48;
 constexpr const char* kNoCalibration = "128 128 128 128 128 128 128 128 128 128 0";
 
-std::vector<SettingDefinition> Identity(const char* name, const char* serialNumber) {
-  return {Word("-i", "name", 8, name), Word("-sn", "sn", 15, serialNumber)};
+// Loggers that carry a device ID keep their serial number where the
+// factory wrote it, outside the information flash: an erase leaves it, and
+// a host restoring their settings never writes it.
+enum class SerialNumber { InInformationFlash, FactoryProgrammed };
+
+std::vector<SettingDefinition> Identity(const char* name, const char* serialNumber,
+                                        SerialNumber kept = SerialNumber::InInformationFlash) {
+  const char* afterErase = kept == SerialNumber::FactoryProgrammed ? serialNumber : "";
+  return {Word("-i", "name", 8, name), Word("-sn", "sn", 15, serialNumber, 0, afterErase)};
 }
 
 // Measurement interval (60 after an erase) and PADC rate.
@@ -75,7 +82,7 @@ std::vector<SettingDefinition> Cellular() {
 const InstrumentProfile& Tl30Profile() {
   static const InstrumentProfile profile{
       .type = kTypeTL30,
-      .settings = Join({Identity("NODE30", "TL30-01234"), Measurement(), Ports("1 2 3 0 0"), RadioParameters(),
+      .settings = Join({Identity("NODE30", "TL30-01234", SerialNumber::FactoryProgrammed), Measurement(), Ports("1 2 3 0 0"), RadioParameters(),
             {Number("-r", "rmode", "2"), Trait("254", 108)},
             Calibration(114),
             {Number("-data", "data", "5", 114), Word("-build", "build", 16, "B2051", 114)},
@@ -100,8 +107,9 @@ const InstrumentProfile& Tl3Profile() {
 const InstrumentProfile& Nx7Profile() {
   static const InstrumentProfile profile{
       .type = kTypeNX7,
-      .settings = Join({Identity("NX7A", "NX7-00031"), Measurement(), Ports("1 1 0 0 0"), RadioParameters(),
-            {Number("-r", "rmode", "16"), Trait("254")}, Calibration(), {Number("-data", "data", "3")}, Extended(),
+      .settings = Join({Identity("NX7A", "NX7-00031", SerialNumber::FactoryProgrammed), Measurement(), Ports("1 1 0 0 0"), RadioParameters(),
+            // An nX7 always runs radio mode 16.
+            {Number("-r", "rmode", "16", 0, "16"), Trait("254")}, Calibration(), {Number("-data", "data", "3")}, Extended(),
             Location()}),
       .dateTimeClock = true};
   return profile;
@@ -110,7 +118,7 @@ const InstrumentProfile& Nx7Profile() {
 const InstrumentProfile& QlgProfile() {
   static const InstrumentProfile profile{
       .type = kTypeQLG,
-      .settings = Join({Identity("QLG2A", "QLG-00977"), Measurement(), Ports("2 2 2 0 0"),
+      .settings = Join({Identity("QLG2A", "QLG-00977", SerialNumber::FactoryProgrammed), Measurement(), Ports("2 2 2 0 0"),
             {Number("-r", "rmode", "0"), Trait("255")}, Calibration(), {Number("-data", "data", "1")}, Extended(),
             Location()}),
       .dateTimeClock = true};

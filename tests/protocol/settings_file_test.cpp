@@ -375,6 +375,16 @@ TEST_F(SettingsFileTest, LoggerMaskCombinesTraitAndSubChannelBitsWithoutCarry) {
   EXPECT_EQ(session->loggerSettings.radioSubChannel, 77);
 }
 
+// A logger without a radio still has an rsch line in its file; its trait
+// line says there is no radio, and the reading keeps it so.
+TEST_F(SettingsFileTest, LoggerTraitLineDecidesWhetherARadioIsFitted) {
+  writeText("type=\"nX7\"\r\ntrait=\"16384\"\r\nrch=\"0\"\r\nrsch=\"0\"\r\n");
+  auto session = newSession(kTypeQLG);
+  ASSERT_EQ(ReadInfoFile(*session, path.c_str()), 1);
+  EXPECT_EQ(session->loggerSettings.trait, kTraitValid);
+  EXPECT_EQ(session->savedMask, kSettingTrait | kSettingRadioChannel | kSettingRadioSubChannel);
+}
+
 TEST_F(SettingsFileTest, LoggerValuesComeFromTheirOwnLines) {
   // The host line comes first and its value begins with the APN key's text,
   // the name holds the serial number's key; each value comes from its own

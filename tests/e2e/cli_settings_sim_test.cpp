@@ -1,0 +1,108 @@
+// orvabsl-cli settings save and restore, run in-process, against virtual
+// instruments whose information flash is erased in between.
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "cli_app.h"
+#include "sim_session_fixture.h"
+
+namespace {
+
+class CliSettingsSimTest : public SimSessionTest {
+ protected:
+  std::string settingsPath = dir.file("backup.settings.txt");
+
+  void SetUp() override {
+    SimSessionTest::SetUp();
+    // The credential key goes to the test's folder, never the user's.
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_CONFIG_HOME");
+    SimSessionTest::TearDown();
+  }
+
+  void Start(const SimOptions& options) {
+    sim = std::make_unique<OrvaSim>(options);
+    ASSERT_EQ(sim->Start(), 1);
+  }
+  int Run(std::vector<std::string> args, nlohmann::json* report) {
+    args.insert(args.begin(), {"orvabsl-cli", "--json", "--log", logPath, "--data-dir", dir.file("data"), "settings"});
+    std::vector<const char*> argv;
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream out, err;
+    CliEnvironment environment{&out, &err, {dir.file("no-sysfs"), dir.file("dev")}};
+    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
+    *report = nlohmann::json::parse(out.str());
+    return status;
+  }
+  int Save(nlohmann::json* report) { return Run({"save", "--port", sim->SlaveName(), "--out", settingsPath}, report); }
+  int Restore(nlohmann::json* report, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"restore", "--port", sim->SlaveName(), "--in", settingsPath};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args, report);
+  }
+  void EraseInformationFlash() {
+    const uint32_t before = sim->Snapshot().infoErases;
+    sim->EraseInformationFlash();
+    ASSERT_TRUE(sim->WaitFor([before](const SimSnapshot& s) { return s.infoErases > before; }, 2000));
+  }
+};
+
+TEST_F(CliSettingsSimTest, HandReadRoundTripThroughAnInformationFlashErase) {
+  ASSERT_NO_FATAL_FAILURE(Start(Kind(kTypeHR, "")));
+  const std::vector<SettingValue> original = sim->Snapshot().settings;
+  nlohmann::json report;
+  ASSERT_EQ(Save(&report), 0) << report.dump() << logText();
+  EXPECT_EQ(report["save"], 1);
+  EXPECT_EQ(report["identity"]["type"], kTypeHR);
+  EXPECT_EQ(report["disconnect"], 1);
+
+  ASSERT_NO_FATAL_FAILURE(EraseInformationFlash());
+  ASSERT_EQ(sim->Snapshot().Setting("sn"), "");
+
+  ASSERT_EQ(Restore(&report), 0) << report.dump() << logText();
+  EXPECT_EQ(report["restore"], 1);
+  const std::vector<SettingValue> restored = sim->Snapshot().settings;
+  ASSERT_EQ(restored.size(), original.size());
+  for (size_t i = 0; i < original.size(); ++i) {
+    EXPECT_EQ(restored[i].key, original[i].key);
+    EXPECT_EQ(restored[i].values, original[i].values) << original[i].key;
+  }
+}
+
+TEST_F(CliSettingsSimTest, CloneToALoggerWithANewSerialNumber) {
+  ASSERT_NO_FATAL_FAILURE(Start(Kind(kTypeRB, "")));
+  const std::string name = sim->Snapshot().Setting("name");
+  nlohmann::json report;
+  ASSERT_EQ(Save(&report), 0) << report.dump() << logText();
+  ASSERT_NO_FATAL_FAILURE(EraseInformationFlash());
+  ASSERT_EQ(Restore(&report, {"--new-sn", "RB-77777"}), 0) << report.dump() << logText();
+  EXPECT_EQ(sim->Snapshot().Setting("sn"), "RB-77777");
+  EXPECT_EQ(sim->Snapshot().Setting("name"), name);
+}
+
+TEST_F(CliSettingsSimTest, RefusedFilesChangeNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start(Kind(kTypeHR, "")));
+  nlohmann::json report;
+  ASSERT_EQ(Save(&report), 0) << report.dump() << logText();
+  sim->Stop();
+
+  // An HR file offered to a logger, and a file that is not there.
+  ASSERT_NO_FATAL_FAILURE(Start(Kind(kTypeTL30, "")));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  EXPECT_EQ(Restore(&report), 1) << report.dump();
+  EXPECT_EQ(report["restore"], -30);
+  EXPECT_EQ(report["disconnect"], 1);
+  std::remove(settingsPath.c_str());
+  EXPECT_EQ(Restore(&report), 1) << report.dump();
+  EXPECT_EQ(report["restore"], -102);
+  EXPECT_TRUE(logged("DPRestoreInfo received error -102 trying to read device settings from " + settingsPath));
+  const std::vector<SettingValue> after = sim->Snapshot().settings;
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i].values, before[i].values) << before[i].key;
+}
+
+}  // namespace
