@@ -8,7 +8,7 @@
 #include <string>
 
 #include "orva_protocol.h"
-#include "settings_file_parts.h"
+#include "settings_file_shared.h"
 
 namespace {
 

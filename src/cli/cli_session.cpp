@@ -10,18 +10,6 @@ namespace {
 constexpr uint8_t kSessionBaudCode = 2;
 constexpr uint32_t kSessionSerialTries = 3;
 
-}  // namespace
-
-std::unique_ptr<Orva_protocol> MakeCliSession(CliContext& context) {
-  auto session = std::make_unique<Orva_protocol>(&context.log());
-  if (const char* code = std::getenv(kAccessCodeVariable); code && session->SetAccessCode(code) < 0) return nullptr;
-  return session;
-}
-
-int32_t ConnectCliSession(Orva_protocol& session, const std::string& port, InstrumentIdentity* identity) {
-  return session.DPConnect(port.c_str(), kSessionBaudCode, kSessionSerialTries, identity);
-}
-
 nlohmann::json IdentityJson(const InstrumentIdentity& id) {
   return {{"type", id.type},
           {"name", id.name},
@@ -54,6 +42,34 @@ std::string IdentityText(const InstrumentIdentity& id) {
   }
   text << (any ? "\n" : " none\n");
   return text.str();
+}
+
+}  // namespace
+
+std::unique_ptr<Orva_protocol> MakeCliSession(CliContext& context) {
+  auto session = std::make_unique<Orva_protocol>(&context.log());
+  if (const char* code = std::getenv(kAccessCodeVariable); code && session->SetAccessCode(code) < 0) return nullptr;
+  return session;
+}
+
+int32_t ConnectCliSession(Orva_protocol& session, const std::string& port, CliSessionRun* run) {
+  const int32_t result = session.DPConnect(port.c_str(), kSessionBaudCode, kSessionSerialTries, &run->identity);
+  run->report["connect"] = result;
+  // An instrument refused for its type or version has still been identified.
+  if (run->identity.versionText[0]) {
+    run->report["identity"] = IdentityJson(run->identity);
+    run->text << IdentityText(run->identity);
+  }
+  run->text << "connect: " << Outcome(result) << '\n';
+  return result;
+}
+
+int32_t LoginCliSession(Orva_protocol& session, CliSessionRun* run) {
+  const int32_t result = session.DPLogin();
+  run->loggedIn = result > 0;
+  run->report["login"] = result;
+  run->text << "login: " << Outcome(result) << '\n';
+  return result;
 }
 
 std::string Outcome(int32_t result) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "cli_context.h"
@@ -19,11 +20,21 @@ inline constexpr const char* kAccessCodeVariable = "ORVABSL_ACCESS_CODE";
 // environment. Returns nullptr when the variable holds no valid code.
 std::unique_ptr<Orva_protocol> MakeCliSession(CliContext& context);
 
-// DPConnect as an update calls it: 9600 baud, three tries.
-int32_t ConnectCliSession(Orva_protocol& session, const std::string& port, InstrumentIdentity* identity);
+// What a command that talks to the firmware gathers as it goes: the result
+// object for --json, the text for people, the identity, and whether it
+// logged in (so that it logs out).
+struct CliSessionRun {
+  nlohmann::json report;
+  std::ostringstream text;
+  InstrumentIdentity identity{};
+  bool loggedIn = false;
+};
 
-nlohmann::json IdentityJson(const InstrumentIdentity& identity);
-std::string IdentityText(const InstrumentIdentity& identity);
+// DPConnect as an update calls it (9600 baud, three tries); the result, and
+// the identity of an instrument that answered, go into `run`.
+int32_t ConnectCliSession(Orva_protocol& session, const std::string& port, CliSessionRun* run);
+// DPLogin; its result goes into `run`.
+int32_t LoginCliSession(Orva_protocol& session, CliSessionRun* run);
 
 // "ok" or "failed (error N)" for a step's text line.
 std::string Outcome(int32_t result);

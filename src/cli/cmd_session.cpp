@@ -23,45 +23,29 @@ int RunSession(CliContext& context, const SessionAsk& ask) {
   if (!made) return context.Fail(-11, std::string(kAccessCodeVariable) + " must hold 1 to 8 decimal digits");
   Orva_protocol& session = *made;
 
-  nlohmann::json report;
-  std::ostringstream text;
-  InstrumentIdentity identity{};
-  int32_t result = ConnectCliSession(session, ask.port, &identity);
-  report["connect"] = result;
-  // An instrument refused for its type or version has still been identified.
-  if (identity.versionText[0]) {
-    report["identity"] = IdentityJson(identity);
-    text << IdentityText(identity);
-  }
-  text << "connect: " << Outcome(result) << '\n';
-
-  bool loggedIn = false;
-  if (result > 0 && ask.login) {
-    result = session.DPLogin();
-    loggedIn = result > 0;
-    report["login"] = result;
-    text << "login: " << Outcome(result) << '\n';
-  }
+  CliSessionRun run;
+  int32_t result = ConnectCliSession(session, ask.port, &run);
+  if (result > 0 && ask.login) result = LoginCliSession(session, &run);
   if (result > 0 && ask.battery) {
     int32_t percent = -1;
     result = session.DPCheckBattery(&percent);
-    report["battery"] = result;
-    report["batteryPercent"] = percent;
-    text << "battery: " << (result > 0 ? std::to_string(percent) + "%" : Outcome(result)) << '\n';
+    run.report["battery"] = result;
+    run.report["batteryPercent"] = percent;
+    run.text << "battery: " << (result > 0 ? std::to_string(percent) + "%" : Outcome(result)) << '\n';
   }
   if (result > 0 && ask.post) {
-    result = session.DPCheckFirmware(identity.postInit != 0);
-    report["post"] = result;
-    text << "post: "
+    result = session.DPCheckFirmware(run.identity.postInit != 0);
+    run.report["post"] = result;
+    run.text << "post: "
          << (result > 0 ? "code good" : result == -1 ? "code corrupt" : Outcome(result)) << '\n';
   }
   if (result > 0 && ask.setTime) {
     result = session.DPSetTime();
-    report["setTime"] = result;
-    text << "set time: " << Outcome(result) << '\n';
+    run.report["setTime"] = result;
+    run.text << "set time: " << Outcome(result) << '\n';
   }
-  report["disconnect"] = session.DPDisconnect(loggedIn);
-  return context.Finish(result, report, text.str());
+  run.report["disconnect"] = session.DPDisconnect(run.loggedIn);
+  return context.Finish(result, run.report, run.text.str());
 }
 
 }  // namespace

@@ -27,12 +27,16 @@ std::string FailureText(int32_t code) {
     case kDevicePartial: return "some settings could not be written; check the instrument's settings";
     case kDeviceEmptyName: return "the instrument was never set up: it has no settings to save";
     case kProtocolNotForThisType: return "this instrument kind keeps no settings the updater can transfer";
-    case kProtocolSerialNumberRefused: return "the instrument refuses a new serial number";
     case kProtocolBadAnswer: return "the file does not hold settings of this instrument kind, or an answer was not understood";
     case kProtocolFileMissing: return "the settings file does not exist";
     case kProtocolFileAccessDenied: return "the settings file may not be opened";
     case kProtocolInvalidValue: return "the new serial number may hold no blanks or control characters";
-    default: return Outcome(code);
+    default:
+      if (code <= kProtocolFileSystemError) {
+        return "the settings file could not be used (system error " + std::to_string(kProtocolFileSystemError - code) +
+               ")";
+      }
+      return Outcome(code);
   }
 }
 
@@ -41,35 +45,20 @@ int RunSettings(CliContext& context, const SettingsAsk& ask) {
   if (!made) return context.Fail(-11, std::string(kAccessCodeVariable) + " must hold 1 to 8 decimal digits");
   Orva_protocol& session = *made;
 
-  nlohmann::json report;
-  std::ostringstream text;
-  InstrumentIdentity identity{};
-  int32_t result = ConnectCliSession(session, ask.port, &identity);
-  report["connect"] = result;
-  if (identity.versionText[0]) {
-    report["identity"] = IdentityJson(identity);
-    text << IdentityText(identity);
-  }
-  text << "connect: " << Outcome(result) << '\n';
-
-  bool loggedIn = false;
-  if (result > 0 && identity.needsLogin) {
-    result = session.DPLogin();
-    loggedIn = result > 0;
-    report["login"] = result;
-    text << "login: " << Outcome(result) << '\n';
-  }
+  CliSessionRun run;
+  int32_t result = ConnectCliSession(session, ask.port, &run);
+  if (result > 0 && run.identity.needsLogin) result = LoginCliSession(session, &run);
   if (result > 0) {
     const char* step = ask.save ? "save" : "restore";
     result = ask.save ? session.DPSaveInfo(ask.file.c_str())
                       : session.DPRestoreInfo(ask.file.c_str(),
                                               ask.newSerialNumber.empty() ? nullptr : ask.newSerialNumber.c_str());
-    report[step] = result;
-    report["file"] = ask.file;
-    text << step << ": " << (result > 0 ? "ok, " + ask.file : FailureText(result)) << '\n';
+    run.report[step] = result;
+    run.report["file"] = ask.file;
+    run.text << step << ": " << (result > 0 ? "ok, " + ask.file : FailureText(result)) << '\n';
   }
-  report["disconnect"] = session.DPDisconnect(loggedIn);
-  return context.Finish(result, report, text.str());
+  run.report["disconnect"] = session.DPDisconnect(run.loggedIn);
+  return context.Finish(result, run.report, run.text.str());
 }
 
 void AddCommonOptions(CLI::App& command, SettingsAsk& ask) {

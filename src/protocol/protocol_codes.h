@@ -17,5 +17,6 @@ enum : int32_t {
   kProtocolFileMissing = -102,      // the settings file does not exist
   kProtocolFileAccessDenied = -105, // the settings file may not be read
   kProtocolFileBadHandle = -106,    // the settings file could not be used
+  kProtocolFileSystemError = -1000, // minus the system error number: another failure of the settings file
   kProtocolNotSupported = -120,     // the instrument or its firmware version is not supported
 };

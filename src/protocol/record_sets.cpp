@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "command_text.h"
 #include "device_command.h"
 #include "orva_protocol.h"
 #include "protocol_codes.h"
@@ -53,16 +54,6 @@ int32_t parseCount(const char* reply) {
   if (end == reply || count <= 0) return 0;
   if (errno == ERANGE || count > INT32_MAX) return INT32_MAX;
   return static_cast<int32_t>(count);
-}
-
-// Control characters would end or change the command line the text is
-// sent in.
-bool hasControlCharacter(std::string_view text) {
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -134,7 +125,7 @@ int32_t SetRecords_Serial(Orva_protocol& session, RecordSet* set, int32_t type) 
     const std::string_view text = FieldText(record.text, sizeof record.text);
     if (text.empty()) continue;
     const int32_t recordNumber = number++;
-    if (text.size() >= sizeof record.text || hasControlCharacter(text)) continue;
+    if (text.size() >= sizeof record.text || HoldsControlCharacter(text.data(), text.size())) continue;
     char command[kSetCommandSize];
     std::snprintf(command, sizeof command, "set -%s %d %.*s\r", word, static_cast<int>(recordNumber),
                   static_cast<int>(text.size()), text.data());

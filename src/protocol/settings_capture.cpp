@@ -73,10 +73,13 @@ int32_t Orva_protocol::ReadInstSetting(uint32_t bit) {
   if (!command) return 0;
   int32_t status = ReadSettingPart(command->parts[0]);
   bool done = status == 1;
-  // The second field is read only when the first was.
-  if (command->parts[1].read && done) {
-    status = ReadSettingPart(command->parts[1]);
-    done = status == 1;
+  // The second field is read only when the first was, except the plot
+  // node's two calibrations, which are asked for both; the bit needs both,
+  // and the step fails with the first failure.
+  if (command->parts[1].read && (done || bit == kInstSettingCalPair)) {
+    const int32_t second = ReadSettingPart(command->parts[1]);
+    if (done) status = second;
+    done = done && second == 1;
   }
   if (done) instrumentSettings.mask |= bit;
   // Instruments without a sampling setting answer its read with an error,

@@ -9,13 +9,14 @@
 class Orva_protocol;
 
 // Writes the body of the session's instrument family to `path` (created
-// with mode 0600). Returns 1, -10 (no path), a negated system error number
-// (the file could not be opened or written) or the credential box's code.
+// with mode 0600). Returns 1, -10 (no path), a file error (-102, -105,
+// -106, or -1000 minus the system error number) or the credential box's
+// code.
 int32_t WriteInfoFile(Orva_protocol& session, const char* path);
 
 // Reads `path` into the settings record of the session's family and sets
 // `savedMask`. Returns 1, -10 (no path), -102 (no such file), -105 (access
-// denied), -106 (bad handle), another negated system error number, -60 (no
+// denied), -106 (bad handle), -1000 minus another system error number, -60 (no
 // memory, or a file larger than any settings file), -13 (a type without
 // settings) or -30 (a file of another family or kind; no field changed).
 // A sealed credential that does not open is left empty with its bit unset

@@ -9,38 +9,9 @@
 #include "orva_protocol.h"
 #include "protocol_codes.h"
 #include "record_sets.h"
-#include "settings_file_parts.h"
+#include "settings_file_shared.h"
 
 namespace {
-
-// Bits of the instrument settings mask this reader sets.
-enum : uint32_t {
-  kBitName = 0x1,
-  kBitSerialNumber = 0x2,
-  kBitTypeAccepted = 0x4,
-  kBitLanguage = 0x8,
-  kBitContrast = 0x10,
-  kBitFvals = 0x20,
-  kBitUvals = 0x40,
-  kBitUnits = 0x80,
-  kBitAdc = 0x100,
-  kBitAdcCal = 0x400,
-  kBitConfig = 0x800,
-  kBitPlotNodeCal = 0x8000,
-  kBitAdc15 = 0x40000,
-  kBitAdc30 = 0x80000,
-  kBitSample = 0x100000,
-  kBitCalList = 0x200000,
-  kBitValuePair = 0x400000,
-  kBitUnitsText = 0x800000,
-  kBitLocation = 0x1000000,
-  kBitChai = 0x2000000,
-  kBitExt = 0x4000000,
-  kBitUserRecords = 0x8000000,
-  kBitEquationRecords = 0x10000000,
-  kBitTadj = 0x20000000,
-  kBitTauAndHadj = 0x40000000,
-};
 
 // Reads calibration keys "cal<first>", "cal<first+1>", ... into `cal` 0 up
 // to `count`, stopping at the first one missing; the entries after the last
@@ -74,77 +45,77 @@ int32_t readKinds(Orva_protocol& session, const std::string& text, int type, Ins
                   RecordSet* users, RecordSet* equations, uint32_t* mask) {
   switch (type) {
     case kTypeHMINI:
-      ReadTextSetting(text, "sn", s->sn, kBitSerialNumber, mask);
-      ReadNumberSetting(text, "lang", &s->lang, kBitLanguage, mask);
-      ReadNumberSetting(text, "contr", &s->contr, kBitContrast, mask);
-      ReadTextSetting(text, "fvals", s->fvals, kBitFvals, mask);
-      ReadTextSetting(text, "uvals", s->uvals, kBitUvals, mask);
+      ReadTextSetting(text, "sn", s->sn, kInstSettingSerialNumber, mask);
+      ReadNumberSetting(text, "lang", &s->lang, kInstSettingLanguage, mask);
+      ReadNumberSetting(text, "contr", &s->contr, kInstSettingContrast, mask);
+      ReadTextSetting(text, "fvals", s->fvals, kInstSettingFvals, mask);
+      ReadTextSetting(text, "uvals", s->uvals, kInstSettingUvals, mask);
       return 1;
     case kTypePW:
-      ReadTextSetting(text, "sn", s->sn, kBitSerialNumber, mask);
-      ReadNumberSetting(text, "contr", &s->contr, kBitContrast, mask);
-      ReadNumberSetting(text, "units", &s->units, kBitUnits, mask);
+      ReadTextSetting(text, "sn", s->sn, kInstSettingSerialNumber, mask);
+      ReadNumberSetting(text, "contr", &s->contr, kInstSettingContrast, mask);
+      ReadNumberSetting(text, "units", &s->units, kInstSettingUnits, mask);
       return 1;
     case kTypeTQ:
-      ReadTextSetting(text, "sn", s->sn, kBitSerialNumber, mask);
-      ReadNumberSetting(text, "contr", &s->contr, kBitContrast, mask);
-      ReadNumberSetting(text, "units", &s->units, kBitUnits, mask);
-      ReadTextSetting(text, "adc", s->adc, kBitAdc, mask);
-      ReadTextSetting(text, "sample", s->sample, kBitSample, mask);
+      ReadTextSetting(text, "sn", s->sn, kInstSettingSerialNumber, mask);
+      ReadNumberSetting(text, "contr", &s->contr, kInstSettingContrast, mask);
+      ReadNumberSetting(text, "units", &s->units, kInstSettingUnits, mask);
+      ReadTextSetting(text, "adc", s->adc, kInstSettingAdc, mask);
+      ReadTextSetting(text, "sample", s->sample, kInstSettingSample, mask);
       return 1;
     case kTypeHSRB:
-      ReadTextSetting(text, "sn", s->sn, kBitSerialNumber, mask);
-      ReadTextSetting(text, "adccal", s->adccal, kBitAdcCal, mask);
+      ReadTextSetting(text, "sn", s->sn, kInstSettingSerialNumber, mask);
+      ReadTextSetting(text, "adccal", s->adccal, kInstSettingAdcCal, mask);
       return 1;
     case kTypeH8C:
-      ReadTextSetting(text, "adccal", s->adccal, kBitAdcCal, mask);
-      ReadTextSetting(text, "config", s->config, kBitConfig, mask);
+      ReadTextSetting(text, "adccal", s->adccal, kInstSettingAdcCal, mask);
+      ReadTextSetting(text, "config", s->config, kInstSettingConfig, mask);
       return 1;
     case kTypeDPX7:
     case kTypePTR:
-      ReadTextSetting(text, "config", s->config, kBitConfig, mask);
-      ReadTextSetting(text, "sn", s->sn, kBitSerialNumber, mask);
+      ReadTextSetting(text, "config", s->config, kInstSettingConfig, mask);
+      ReadTextSetting(text, "sn", s->sn, kInstSettingSerialNumber, mask);
       return 1;
     case kTypePLOTNODE:
-      ReadTextSetting(text, "sn", s->sn, kBitSerialNumber, mask);
-      readCalibrationList(text, 1, 2, s, kBitPlotNodeCal, mask);
+      ReadTextSetting(text, "sn", s->sn, kInstSettingSerialNumber, mask);
+      readCalibrationList(text, 1, 2, s, kInstSettingCalPair, mask);
       return 1;
     case kTypeHR:
-      ReadTextSetting(text, "sn", s->sn, kBitSerialNumber, mask);
-      ReadTextSetting(text, "name", s->name, kBitName, mask);
-      ReadNumberSetting(text, "contr", &s->contr, kBitContrast, mask);
-      ReadTextSetting(text, "adc15", s->adc15, kBitAdc15, mask);
-      ReadTextSetting(text, "adc30", s->adc30, kBitAdc30, mask);
-      ReadTextSetting(text, "HRUnits", s->unitsText, kBitUnitsText, mask);
-      readCalibrationList(text, 0, kCalibrationTextCount, s, kBitCalList, mask);
+      ReadTextSetting(text, "sn", s->sn, kInstSettingSerialNumber, mask);
+      ReadTextSetting(text, "name", s->name, kInstSettingName, mask);
+      ReadNumberSetting(text, "contr", &s->contr, kInstSettingContrast, mask);
+      ReadTextSetting(text, "adc15", s->adc15, kInstSettingAdc15, mask);
+      ReadTextSetting(text, "adc30", s->adc30, kInstSettingAdc30, mask);
+      ReadTextSetting(text, "HRUnits", s->unitsText, kInstSettingUnitsText, mask);
+      readCalibrationList(text, 0, kCalibrationTextCount, s, kInstSettingCalList, mask);
       return 1;
     case kTypeHCD:
-      ReadTextSetting(text, "name", s->name, kBitName, mask);
-      ReadTextSetting(text, "sn", s->sn, kBitSerialNumber, mask);
+      ReadTextSetting(text, "name", s->name, kInstSettingName, mask);
+      ReadTextSetting(text, "sn", s->sn, kInstSettingSerialNumber, mask);
       return 1;
     case kTypePW70:
-      ReadTextSetting(text, "location", s->location, kBitLocation, mask);
-      ReadTextSetting(text, "chai", s->chai, kBitChai, mask);
-      ReadTextSetting(text, "extCal", s->ext, kBitExt, mask);
-      ReadTextSetting(text, "adccal", s->adccal, kBitAdcCal, mask);
+      ReadTextSetting(text, "location", s->location, kInstSettingLocation, mask);
+      ReadTextSetting(text, "chai", s->chai, kInstSettingChai, mask);
+      ReadTextSetting(text, "extCal", s->ext, kInstSettingExt, mask);
+      ReadTextSetting(text, "adccal", s->adccal, kInstSettingAdcCal, mask);
       return 1;
     case kTypeHVS:
-      ReadTextSetting(text, "config", s->config, kBitConfig, mask);
-      ReadTextSetting(text, "sn", s->sn, kBitSerialNumber, mask);
-      ReadTextSetting(text, "tadj", s->tadj, kBitTadj, mask);
-      ReadTextSetting(text, "fvals", s->fvals, kBitValuePair, mask);
-      ReadTextSetting(text, "uvals", s->uvals, kBitValuePair, mask);
-      return readRecords(session, text, kUserRecords, users, kBitUserRecords, mask);
+      ReadTextSetting(text, "config", s->config, kInstSettingConfig, mask);
+      ReadTextSetting(text, "sn", s->sn, kInstSettingSerialNumber, mask);
+      ReadTextSetting(text, "tadj", s->tadj, kInstSettingTadj, mask);
+      ReadTextSetting(text, "fvals", s->fvals, kInstSettingValuePair, mask);
+      ReadTextSetting(text, "uvals", s->uvals, kInstSettingValuePair, mask);
+      return readRecords(session, text, kUserRecords, users, kInstSettingUserRecords, mask);
     case kTypeHG9: {
-      ReadTextSetting(text, "config", s->config, kBitConfig, mask);
-      ReadTextSetting(text, "tadj", s->tadj, kBitTadj, mask);
+      ReadTextSetting(text, "config", s->config, kInstSettingConfig, mask);
+      ReadTextSetting(text, "tadj", s->tadj, kInstSettingTadj, mask);
       const bool tau = ReadNumberValue(text, "tau", &s->tau);
       const bool hadj = ReadTextValue(text, "hadj", s->hadj, sizeof s->hadj - 1);
-      if (tau && hadj) *mask |= kBitTauAndHadj;
-      ReadTextSetting(text, "uvals", s->uvals, kBitUvals, mask);
-      const int32_t rc = readRecords(session, text, kUserRecords, users, kBitUserRecords, mask);
+      if (tau && hadj) *mask |= kInstSettingHadjTau;
+      ReadTextSetting(text, "uvals", s->uvals, kInstSettingUvals, mask);
+      const int32_t rc = readRecords(session, text, kUserRecords, users, kInstSettingUserRecords, mask);
       if (rc != 1) return rc;
-      return readRecords(session, text, kEquationRecords, equations, kBitEquationRecords, mask);
+      return readRecords(session, text, kEquationRecords, equations, kInstSettingEquations, mask);
     }
     default:
       return kProtocolBadAnswer;
@@ -159,7 +130,7 @@ int32_t ReadInstrumentSettings(Orva_protocol& session, const std::string& text) 
 
   InstrumentSettingsRecord scratch = session.instrumentSettings;
   scratch.type = static_cast<int8_t>(type);
-  uint32_t mask = kBitTypeAccepted;
+  uint32_t mask = kInstSettingTypeAccepted;
   RecordSet users;
   RecordSet equations;
   const bool keepsRecords = type == kTypeHVS || type == kTypeHG9;

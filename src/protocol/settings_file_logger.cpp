@@ -8,7 +8,7 @@
 #include "device_classes.h"
 #include "orva_protocol.h"
 #include "protocol_codes.h"
-#include "settings_file_parts.h"
+#include "settings_file_shared.h"
 
 namespace {
 

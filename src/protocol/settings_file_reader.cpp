@@ -12,39 +12,25 @@
 #include "orva_protocol.h"
 #include "protocol_codes.h"
 #include "settings_file.h"
-#include "settings_file_parts.h"
+#include "settings_file_shared.h"
 
 namespace {
 
 // No settings file comes near this; anything larger is not one.
 constexpr size_t kLargestSettingsFile = 1024 * 1024;
 
-// The application words its messages by these codes.
-int32_t fileErrorCode(int error) {
-  switch (error) {
-    case ENOENT:
-      return kProtocolFileMissing;
-    case EACCES:
-    case EPERM:
-      return kProtocolFileAccessDenied;
-    case EBADF:
-      return kProtocolFileBadHandle;
-    default:
-      return error > 0 ? -error : -EIO;
-  }
-}
 
 // Reads the whole file; 1, a file code or -60 (larger than any settings file).
 int32_t readWholeFile(const char* path, std::string* text) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fileErrorCode(errno);
+  if (fd < 0) return SettingsFileError(errno);
   int32_t result = 1;
   char chunk[16384];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      result = fileErrorCode(errno);
+      result = SettingsFileError(errno);
       break;
     }
     if (n == 0) break;
@@ -59,6 +45,22 @@ int32_t readWholeFile(const char* path, std::string* text) {
 }
 
 }  // namespace
+
+int32_t SettingsFileError(int error) {
+  switch (error) {
+    case ENOENT:
+      return kProtocolFileMissing;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kProtocolFileAccessDenied;
+    case EBADF:
+      return kProtocolFileBadHandle;
+    default:
+      // Kept apart from the instrument's codes, which share the small numbers.
+      return kProtocolFileSystemError - (error > 0 ? error : EIO);
+  }
+}
 
 int32_t ReadSettingsText(Orva_protocol& session, std::string text, const char* path) {
   text.resize(std::strlen(text.c_str()));

@@ -5,7 +5,7 @@
 
 #include "orva_protocol.h"
 #include "protocol_codes.h"
-#include "settings_file_parts.h"
+#include "settings_file_shared.h"
 
 int32_t ReadSensorSettings(Orva_protocol& session, const std::string& text) {
   if (!HasTypeLine(text, kSensorTypeCode)) return kProtocolBadAnswer;

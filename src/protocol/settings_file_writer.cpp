@@ -15,7 +15,7 @@
 #include "orva_protocol.h"
 #include "protocol_codes.h"
 #include "settings_file.h"
-#include "settings_file_parts.h"
+#include "settings_file_shared.h"
 
 namespace {
 
@@ -153,14 +153,14 @@ void sensorBody(const Orva_protocol& session, std::string& body) {
   appendLine(body, "sn=\"%s\"\r\n", sensor.serialNumber);
 }
 
-// Writes all of `text`; 1 or the negated system error number.
+// Writes all of `text`; 1 or the file error of the system error number.
 int32_t writeAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -errno;
-    if (n == 0) return -EIO;
+    if (n < 0) return SettingsFileError(errno);
+    if (n == 0) return SettingsFileError(EIO);
     done += static_cast<size_t>(n);
   }
   return 1;
@@ -196,10 +196,10 @@ int32_t WriteInfoFile(Orva_protocol& session, const char* path) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
     logFailure(session, "WriteInfoFile got error %d trying to open settings file %s", error, path);
-    return -error;
+    return SettingsFileError(error);
   }
   int32_t result = writeAll(fd, text);
-  if (result == 1 && ::fsync(fd) != 0) result = -errno;
-  if (::close(fd) != 0 && result == 1) result = -errno;
+  if (result == 1 && ::fsync(fd) != 0) result = SettingsFileError(errno);
+  if (::close(fd) != 0 && result == 1) result = SettingsFileError(errno);
   return result;
 }

@@ -78,11 +78,10 @@ int32_t RunSettingRounds(uint32_t mask, SettingsDirection direction, const Setti
         result = status;
         break;
       }
-      // A failure of the last write alone keeps its own code (a refused
-      // serial number stays -12); it joins -35 only beside other writes.
+      // A failed write makes the run partial, the last one too.
+      if (status < 0) result = kDevicePartial;
       if (mask == 0 || mask == previous) break;
       previous = mask;
-      if (status < 0) result = kDevicePartial;
     }
     // Bits without a command stay in the mask; the next round then sees no
     // progress and ends the run.

@@ -24,8 +24,8 @@ uint32_t NextSettingBit(uint32_t mask, SettingsDirection direction);
 // read the serial number again, up to four times in a row, and a fifth -36
 // ends the run with -36; any other failure makes the result -35 and the run
 // goes on. Writing: -32, -33 (relay) and -21 end the run with that code; any
-// other failure followed by another write makes the result -35.
+// other failure makes the result -35.
 //
-// Returns 1, -35, one of the ending codes, or the last step's failure when
-// no earlier step had failed.
+// Returns 1, -35, one of the ending codes, or (reading) the last step's
+// failure when no earlier step had failed.
 int32_t RunSettingRounds(uint32_t mask, SettingsDirection direction, const SettingStep& step);

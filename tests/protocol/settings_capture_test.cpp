@@ -10,25 +10,11 @@ namespace {
 
 using Commands = std::vector<std::string>;
 
-// A HandRead with two calibration entries.
-SettingsInstrument HandRead() {
-  SettingsInstrument hr("HR 1.38");
-  hr.Hold("-sn", "HR-0042");
-  hr.Hold("-contr", "40");
-  hr.Hold("-units", "kPa");
-  hr.Hold("-i", "FIELD1");
-  hr.Hold("-adc15", "1.5 2.5");
-  hr.Hold("-adc30", "3.0 4.0");
-  hr.Hold("-cal 0", "0 1.00 0.00");
-  hr.Hold("-cal 1", "1 0.98 0.10");
-  return hr;
-}
-
 const Commands kHandReadCapture = {"get -sn\r",    "get -contr\r", "get -units\r", "get -i\r",    "get -adc15\r",
                                    "get -adc30\r", "get -cal 0\r", "get -cal 1\r", "get -cal 2\r"};
 
 TEST_F(CaptureTest, HandReadCaptureAsksInOrderAndWritesTheFile) {
-  SettingsInstrument hr = HandRead();
+  SettingsInstrument hr = HandRead(2);
   attach(hr.Responder());
   ASSERT_EQ(session->DPSaveInfo(settingsPath.c_str()), 1) << logText();
   EXPECT_EQ(heard(), kHandReadCapture);
@@ -94,11 +80,11 @@ TEST_F(CaptureTest, CaptureMaskFollowsTypeAndVersion) {
        0x00008002,
        false},
       // The last setting read is its only failure: the capture fails with it
-      // and keeps nothing.
+      // and keeps nothing. The second calibration is still asked for.
       {"PLOTNODE without its first calibration",
        "PLOTNODE 1.00",
        {{"-sn", "N1"}, {"-calA", "A A"}},
-       {"get -sn\r", "get -cal7\r"},
+       {"get -sn\r", "get -cal7\r", "get -calA\r"},
        0,
        true,
        kDeviceRefused},
@@ -155,7 +141,7 @@ TEST_F(CaptureTest, CaptureMaskFollowsTypeAndVersion) {
 }
 
 TEST_F(CaptureTest, LineGoingDeadEndsTheReadRunAtOnce) {
-  SettingsInstrument hr = HandRead();
+  SettingsInstrument hr = HandRead(2);
   hr.HangUpOn("get -contr\r", pty);
   attach(hr.Responder());
   EXPECT_EQ(session->GetInstInfo(0x00AC0013), kDeviceNoAnswer);
@@ -165,7 +151,7 @@ TEST_F(CaptureTest, LineGoingDeadEndsTheReadRunAtOnce) {
 }
 
 TEST_F(CaptureTest, OneBadAnswerLeavesTheRestRead) {
-  SettingsInstrument hr = HandRead();
+  SettingsInstrument hr = HandRead(2);
   hr.Answer("get -contr\r", Prompted("Error 5"));
   attach(hr.Responder());
   EXPECT_EQ(session->GetInstInfo(0x00AC0013), kDevicePartial);
@@ -181,7 +167,7 @@ TEST_F(CaptureTest, OneBadAnswerLeavesTheRestRead) {
 }
 
 TEST_F(CaptureTest, EmptyMasks) {
-  SettingsInstrument hr = HandRead();
+  SettingsInstrument hr = HandRead(2);
   attach(hr.Responder());
   EXPECT_EQ(session->GetInstInfo(0), 0);
   EXPECT_EQ(session->SetInstInfo(0), 0);
@@ -193,7 +179,7 @@ TEST_F(CaptureTest, EmptyMasks) {
 }
 
 TEST_F(CaptureTest, WritesInOrderWithTheirLogLines) {
-  SettingsInstrument hr = HandRead();
+  SettingsInstrument hr = HandRead(2);
   hr.Hold("-lang", "0");
   attach(hr.Responder());
   InstrumentSettingsRecord& s = session->instrumentSettings;
@@ -281,7 +267,7 @@ TEST_F(CaptureTest, PairWithARefusedFirstHalfIsNotWritten) {
   attach(Instrument("HMINI 1.20", {{"set -hadj 0.5\r", Prompted("OK")}}));
   session->instrumentSettings.tau = 3;
   std::snprintf(session->instrumentSettings.hadj, sizeof session->instrumentSettings.hadj, "0.5");
-  EXPECT_EQ(session->SetInstInfo(kInstSettingHadjTau), kDeviceRefused);
+  EXPECT_EQ(session->SetInstInfo(kInstSettingHadjTau), kDevicePartial);
   EXPECT_EQ(heard(), (Commands{"set -tau 3\r", "set -hadj 0.5\r"}));
 }
 
@@ -319,35 +305,42 @@ TEST_F(CaptureTest, ControlCharacterInACalibrationEntrySkipsOnlyThatEntry) {
   std::snprintf(s.cal[0], sizeof s.cal[0], "a");
   std::snprintf(s.cal[1], sizeof s.cal[1], "b\rset -sn X");
   std::snprintf(s.cal[2], sizeof s.cal[2], "c");
-  EXPECT_EQ(session->SetInstInfo(kInstSettingCalList), kProtocolInvalidValue);
+  EXPECT_EQ(session->SetInstInfo(kInstSettingCalList), kDevicePartial);
   EXPECT_EQ(heard(), (Commands{"set -cal 0 a\r", "set -cal 2 c\r"}));
 }
 
 TEST_F(CaptureTest, WriteOutcomes) {
+  // Any failed write makes the run partial; the log tells which and why.
   struct Case {
     const char* name;
     uint32_t mask;
     std::string serialNumberReply;
     std::string contrastReply;
     int32_t result;
+    const char* logLine;
   } cases[] = {
-      {"both confirmed", kInstSettingSerialNumber | kInstSettingContrast, Prompted("OK"), Prompted("OK"), 1},
-      {"serial number refused", kInstSettingSerialNumber, Prompted("ERROR"), Prompted("OK"),
-       kProtocolSerialNumberRefused},
+      {"both confirmed", kInstSettingSerialNumber | kInstSettingContrast, Prompted("OK"), Prompted("OK"), 1,
+       "SetInstInfo set device contrast to \"4\""},
+      {"serial number refused", kInstSettingSerialNumber, Prompted("ERROR"), Prompted("OK"), kDevicePartial,
+       "SetInstInfo received error -12 executing \"set -sn"},
       {"serial number refused beside another setting", kInstSettingSerialNumber | kInstSettingContrast,
-       Prompted("ERROR"), Prompted("OK"), kDevicePartial},
-      {"another setting refused", kInstSettingContrast, Prompted("OK"), Prompted("ERROR"), kDeviceRefused},
-      {"a write not confirmed", kInstSettingContrast, Prompted("OK"), Prompted("busy"), kProtocolBadAnswer},
+       Prompted("ERROR"), Prompted("OK"), kDevicePartial, "SetInstInfo set device contrast to \"4\""},
+      {"another setting refused", kInstSettingContrast, Prompted("OK"), Prompted("ERROR"), kDevicePartial,
+       "SetInstInfo received error -34 executing \"set -contr"},
+      {"a write not confirmed", kInstSettingContrast, Prompted("OK"), Prompted("busy"), kDevicePartial,
+       "SetInstInfo received error -30 executing \"set -contr"},
       {"echo ends the run", kInstSettingSerialNumber | kInstSettingContrast, "set -sn S1\r\rOK\r>", Prompted("OK"),
-       kDeviceEcho},
+       kDeviceEcho, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::remove(logPath.c_str());
     attach(Instrument("HCD 1.00", {{"set -sn S1\r", c.serialNumberReply}, {"set -contr 4\r", c.contrastReply}}));
     session->instrumentSettings = InstrumentSettingsRecord{};
     std::snprintf(session->instrumentSettings.sn, sizeof session->instrumentSettings.sn, "S1");
     session->instrumentSettings.contr = 4;
     EXPECT_EQ(session->SetInstInfo(c.mask), c.result) << logText();
+    EXPECT_TRUE(logged(c.logLine)) << logText();
     if (c.result == kDeviceEcho) {
       EXPECT_EQ(peer->count("set -contr 4\r"), 0u);
     }

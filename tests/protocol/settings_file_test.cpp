@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -156,14 +157,18 @@ TEST_F(SettingsFileTest, FileIsPrivateToTheUserAlsoWhenItWasWider) {
   }
 }
 
-TEST_F(SettingsFileTest, WriteFailuresReturnTheSystemErrorAndLogThePath) {
+// File failures get codes of their own, apart from the instrument's small
+// numbers (a folder's EISDIR must not read as "no answer"); the log keeps
+// the system error number and the path.
+TEST_F(SettingsFileTest, WriteFailuresGiveFileCodesAndLogThePath) {
   auto session = newSession(kTypeHR);
   EXPECT_EQ(WriteInfoFile(*session, nullptr), -10);
   EXPECT_EQ(WriteInfoFile(*session, ""), -10);
   const std::string missingFolder = dir.file("no-such-folder/HandRead.settings.txt");
-  EXPECT_EQ(WriteInfoFile(*session, missingFolder.c_str()), -2);
+  EXPECT_EQ(WriteInfoFile(*session, missingFolder.c_str()), -102);
   EXPECT_NE(logText().find("WriteInfoFile got error 2 trying to open settings file " + missingFolder),
             std::string::npos);
+  EXPECT_EQ(WriteInfoFile(*session, dir.path().string().c_str()), -1000 - EISDIR);
 }
 
 TEST_F(SettingsFileTest, HandReadReadsBackItsCalibrationListAndKeysOnlyAtLineStarts) {
@@ -500,7 +505,7 @@ TEST_F(SettingsFileTest, ReadFailuresGiveTheirCodes) {
       {"no path", kTypeHR, "", -10},
       {"missing file", kTypeHR, dir.file("missing.settings.txt"), -102},
       {"missing file of a type without settings", kTypeTL3, dir.file("missing.settings.txt"), -102},
-      {"a folder", kTypeHR, dir.path().string(), -21},
+      {"a folder (kept apart from the instrument's codes)", kTypeHR, dir.path().string(), -1000 - EISDIR},
       {"unknown type", kTypeUnknown, path, -13},
       {"old Tl3", kTypeTL3, path, -13},
       {"hub base", kTypeHB, path, -13},

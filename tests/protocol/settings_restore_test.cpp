@@ -13,19 +13,6 @@ namespace {
 
 using Commands = std::vector<std::string>;
 
-SettingsInstrument HandRead() {
-  SettingsInstrument hr("HR 1.38");
-  hr.Hold("-sn", "HR-0042");
-  hr.Hold("-contr", "40");
-  hr.Hold("-units", "kPa");
-  hr.Hold("-i", "FIELD1");
-  hr.Hold("-adc15", "1.5 2.5");
-  hr.Hold("-adc30", "3.0 4.0");
-  hr.Hold("-cal 0", "0 1.00 0.00");
-  hr.Hold("-cal 1", "1 0.98 0.10");
-  hr.Hold("-cal 2", "2 0.97 0.20");
-  return hr;
-}
 
 // What a firmware update leaves of a HandRead's settings.
 void Wipe(SettingsInstrument& hr) {
@@ -40,7 +27,7 @@ const Commands kHandReadRestore = {"set -sn HR-0042\r",     "set -contr 40\r",  
                                    "set -cal 2 2 0.97 0.20\r"};
 
 TEST_F(CaptureTest, HandReadRestoreFromMemoryAndFromTheFile) {
-  SettingsInstrument hr = HandRead();
+  SettingsInstrument hr = HandRead(3);
   attach(hr.Responder());
   ASSERT_EQ(session->DPSaveInfo(settingsPath.c_str()), 1) << logText();
 
@@ -63,7 +50,7 @@ TEST_F(CaptureTest, HandReadRestoreFromMemoryAndFromTheFile) {
 }
 
 TEST_F(CaptureTest, RestoreWithoutCaptureOrFileReportsThePath) {
-  attach(HandRead().Responder());
+  attach(HandRead(3).Responder());
   const std::string missing = dir.file("Nowhere.settings.txt");
   EXPECT_EQ(session->DPRestoreInfo(missing.c_str(), nullptr), kProtocolFileMissing);
   EXPECT_TRUE(logged("DPRestoreInfo received error -102 trying to read device settings from " + missing))
@@ -75,7 +62,7 @@ TEST_F(CaptureTest, RestoreWithoutCaptureOrFileReportsThePath) {
 // A second capture in the same run replaces the first one whole: what the
 // instrument no longer gives is not written back from the first.
 TEST_F(CaptureTest, SecondCaptureCarriesNothingOfTheFirst) {
-  SettingsInstrument hr = HandRead();
+  SettingsInstrument hr = HandRead(3);
   attach(hr.Responder());
   ASSERT_EQ(session->DPSaveInfo(settingsPath.c_str()), 1) << logText();
 
@@ -92,7 +79,7 @@ TEST_F(CaptureTest, SecondCaptureCarriesNothingOfTheFirst) {
 }
 
 TEST_F(CaptureTest, NewSerialNumberForAnInstrument) {
-  SettingsInstrument hr = HandRead();
+  SettingsInstrument hr = HandRead(3);
   attach(hr.Responder());
   ASSERT_EQ(session->DPSaveInfo(settingsPath.c_str()), 1) << logText();
   Wipe(hr);
@@ -104,19 +91,21 @@ TEST_F(CaptureTest, NewSerialNumberForAnInstrument) {
 }
 
 // Only the new serial number, without saved settings (the update run sets
-// up the session so when the capture failed): a refusal is reported as such.
+// up the session so when the capture failed): a refusal is a partial
+// restore, never a success, and the log names the refusal.
 TEST_F(CaptureTest, RefusedNewSerialNumberAlone) {
   attach(Instrument("HR 1.38", {{"set -sn HR-7\r", Prompted("ERROR")}}));
   session->settingsValid = true;
   session->instrumentSettings = InstrumentSettingsRecord{};
   session->instrumentSettings.mask = kInstSettingSerialNumber;
-  EXPECT_EQ(session->DPRestoreInfo(settingsPath.c_str(), "HR-7"), kProtocolSerialNumberRefused) << logText();
+  EXPECT_EQ(session->DPRestoreInfo(settingsPath.c_str(), "HR-7"), kDevicePartial) << logText();
+  EXPECT_TRUE(logged("SetInstInfo received error -12 executing \"set -sn"));
   EXPECT_FALSE(logged("DPRestoreInfo successfully restored device setting"));
 }
 
 TEST_F(CaptureTest, NewSerialNumberWithABlankOrControlCharacterIsRefused) {
   const char* refused[] = {"HR 7", "HR\t7", "HR-7\rset -i X", "HR-7\n", "\x7f"};
-  attach(HandRead().Responder());
+  attach(HandRead(3).Responder());
   for (bool captured : {false, true}) {
     session->settingsValid = captured;
     session->instrumentSettings.mask = kInstSettingSerialNumber;
@@ -130,7 +119,7 @@ TEST_F(CaptureTest, NewSerialNumberWithABlankOrControlCharacterIsRefused) {
 }
 
 TEST_F(CaptureTest, KindsWithoutSettingsAreNotRestored) {
-  attach(HandRead().Responder());
+  attach(HandRead(3).Responder());
   ASSERT_EQ(session->DPSaveInfo(settingsPath.c_str()), 1) << logText();
   resetHeard();
   session->identityType = kTypeTL3;

@@ -11,6 +11,11 @@
 
 class Orva_protocol;
 
+// The code of a failed file operation with system error number `error`:
+// -102 missing, -105 access denied (also a read-only file system), -106 a
+// bad handle, otherwise -1000 - error.
+int32_t SettingsFileError(int error);
+
 enum class SettingsFamily {
   None,        // a type without settings (UNKNOWN, TL3, HB, outside the table)
   Logger,      // settings as a whole through the channel's settings record
