@@ -23,10 +23,12 @@ size_t findKeyLine(std::string_view text, std::string_view key) {
   return std::string_view::npos;
 }
 
-// The value as a terminated string of at most `limit` characters, for the
-// number conversions (which must not run past the value).
+// The value without its leading blanks, as a terminated string of at most
+// `limit` characters, for the number conversions (which must not run past
+// the value).
 std::string boundedCopy(std::string_view value, size_t limit) {
-  return std::string(value.substr(0, limit));
+  const size_t start = value.find_first_not_of(" \t");
+  return start == std::string_view::npos ? std::string() : std::string(value.substr(start, limit));
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ TEST(NumberValueTest, ReadsDecimalFromTheValuesStart) {
   } cases[] = {
       {"contr=\"7\"\r\n", true, 7},
       {"contr=\"-12 dB\"\r\n", true, -12},
+      {"contr=\" 5\"\r\n", true, 5},
       {"contr=\"\"\r\n", true, 0},
       {"contr=\"abc\"\r\n", true, 0},
       {"contr=\"99999999999999999999\"\r\n", true, INT32_MAX},
