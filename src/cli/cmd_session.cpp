@@ -2,7 +2,6 @@
 // connects to the instrument on a port as an update does, shows what it is,
 // runs the asked session operations in that order and disconnects.
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "cli_commands.h"

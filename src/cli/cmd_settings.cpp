@@ -4,7 +4,6 @@
 // file's settings to an instrument (the same or another of its kind), without
 // updating its firmware.
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "channel_codes.h"
