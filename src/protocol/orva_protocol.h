@@ -44,6 +44,8 @@ class Orva_protocol {
   CredentialBox credentials;
 
   OrvaLog* log() const { return log_; }
+  // Writes one log line with the tag "Orva_protocol" (nothing without a log).
+  void Log(uint32_t level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
 
   // Takes a new access code: 1, or -11 when it is not 1 to 8 decimal digits
   // (the old one stays).
@@ -98,8 +100,6 @@ class Orva_protocol {
   int32_t SetInstInfo(uint32_t mask);
 
  private:
-  // Writes one log line with the tag "Orva_protocol".
-  void Log(uint32_t level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
   // One exchange with the prompt '>' and a reply buffer of `size` bytes.
   int32_t Exchange(const char* command, uint32_t timeoutMs, char* reply, uint32_t size, uint32_t* elapsedMs);
   // One login attempt: the login line character by character, then the

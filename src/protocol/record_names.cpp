@@ -96,11 +96,11 @@ bool RecordNameSortsBefore(const char* first, const char* second) {
 
 int32_t ExtractNames(Orva_protocol& session, RecordSet* set, int32_t type) {
   if (!set || !set->records) {
-    LogRecords(session, "ExtractNames found an null record pointer");
+    session.Log(kLogMilestone, "ExtractNames found an null record pointer");
     return kProtocolMissingArgument;
   }
   if (!RecordWord(type)) {
-    LogRecords(session, "ExtractNames found an unexpected record type \"%d\"", type);
+    session.Log(kLogMilestone, "ExtractNames found an unexpected record type \"%d\"", type);
     return kProtocolInvalidValue;
   }
   for (int32_t i = 0; i < set->count; ++i) {
@@ -117,7 +117,7 @@ int32_t ExtractNames(Orva_protocol& session, RecordSet* set, int32_t type) {
 
 int32_t AlphabetizeRecords(Orva_protocol& session, RecordSet* set, int32_t type) {
   if (!RecordWord(type)) {
-    LogRecords(session, "AlphabetizeRecords found an unexpected record type \"%d\"", type);
+    session.Log(kLogMilestone, "AlphabetizeRecords found an unexpected record type \"%d\"", type);
     return kProtocolInvalidValue;
   }
   // An empty set has nothing to sort; one that should hold records but has

@@ -1,13 +1,10 @@
 // What the record set operations share: the word that names a record type
-// in commands, file keys and log lines, the bound on a set's size, and the
-// log lines they write.
+// in commands, file keys and log lines, and the bound on a set's size.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-class Orva_protocol;
 
 // Record numbers are two digits in the settings file (user00 to user99), so
 // no set holds more than this many records, whatever an instrument reports.
@@ -19,6 +16,3 @@ const char* RecordWord(int32_t type);
 
 // A record field's text: up to its terminator, never past the field's size.
 std::string_view FieldText(const char* field, size_t size);
-
-// Writes one record set log line (milestone level, the session's tag).
-void LogRecords(const Orva_protocol& session, const char* format, ...) __attribute__((format(printf, 2, 3)));

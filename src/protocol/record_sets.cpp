@@ -28,7 +28,7 @@ constexpr int32_t kUserFallbackCount = 25;
 // Empties the set, logging when it held records.
 void releaseRecords(Orva_protocol& session, RecordSet* set, const char* operation, const char* word) {
   if (set->records) {
-    LogRecords(session, "%s found a non-null \"%s\" set", operation, word);
+    session.Log(kLogMilestone, "%s found a non-null \"%s\" set", operation, word);
     set->records.reset();
   }
   set->count = 0;
@@ -61,7 +61,7 @@ int32_t parseCount(const char* reply) {
 int32_t GetRecords_Serial(Orva_protocol& session, RecordSet* set, int32_t type) {
   const char* word = RecordWord(type);
   if (!word) {
-    LogRecords(session, "GetRecords_Serial found an unexpected record type \"%d\"", type);
+    session.Log(kLogMilestone, "GetRecords_Serial found an unexpected record type \"%d\"", type);
     return kProtocolInvalidValue;
   }
   if (!set) return kProtocolMissingArgument;
@@ -75,16 +75,16 @@ int32_t GetRecords_Serial(Orva_protocol& session, RecordSet* set, int32_t type) 
   const int32_t reported = rc <= 0 ? (type == kEquationRecords ? kEquationFallbackCount : kUserFallbackCount)
                                    : parseCount(reply);
   if (reported == 0) {
-    LogRecords(session, "GetRecords_Serial found no \"%s\" records in instrument", word);
+    session.Log(kLogMilestone, "GetRecords_Serial found no \"%s\" records in instrument", word);
     return 0;
   }
-  LogRecords(session, "GetRecords_Serial instrument reports %d \"%s\" records", reported, word);
+  session.Log(kLogMilestone, "GetRecords_Serial instrument reports %d \"%s\" records", reported, word);
   // An instrument's count is outside input: never ask for more records than
   // a set can hold, however many it reports.
   const int32_t wanted = reported < kMostRecords ? reported : kMostRecords;
   std::unique_ptr<InstrumentRecord[]> records = allocateRecords(wanted);
   if (!records) {
-    LogRecords(session, "GetRecords_Serial couldn't allocate memory for %d records", wanted);
+    session.Log(kLogMilestone, "GetRecords_Serial couldn't allocate memory for %d records", wanted);
     return kProtocolOutOfMemory;
   }
 
@@ -95,7 +95,7 @@ int32_t GetRecords_Serial(Orva_protocol& session, RecordSet* set, int32_t type) 
     if (session.GetValueString(command, kRecordTimeoutMs, record.text, sizeof record.text - 1) < 0) break;
     ++read;
   }
-  LogRecords(session, "GetRecords_Serial retrieved %d of %d \"%s\" records", read, reported, word);
+  session.Log(kLogMilestone, "GetRecords_Serial retrieved %d of %d \"%s\" records", read, reported, word);
   keepRecords(set, std::move(records), read);
   return 1;
 }
@@ -103,12 +103,12 @@ int32_t GetRecords_Serial(Orva_protocol& session, RecordSet* set, int32_t type) 
 int32_t SetRecords_Serial(Orva_protocol& session, RecordSet* set, int32_t type) {
   const char* word = RecordWord(type);
   if (!word) {
-    LogRecords(session, "SetRecords_Serial found an unexpected record type \"%d\"", type);
+    session.Log(kLogMilestone, "SetRecords_Serial found an unexpected record type \"%d\"", type);
     return kProtocolInvalidValue;
   }
   if (!set) return kProtocolMissingArgument;
   if (set->count <= 0) {
-    LogRecords(session, "SetRecords_Serial found an empty \"%s\" set", word);
+    session.Log(kLogMilestone, "SetRecords_Serial found an empty \"%s\" set", word);
     return 0;
   }
   const int32_t sorted = AlphabetizeRecords(session, set, type);
@@ -134,19 +134,19 @@ int32_t SetRecords_Serial(Orva_protocol& session, RecordSet* set, int32_t type) 
     uint32_t elapsedMs = 0;
     const int32_t rc = DeviceCommand(session.channel, command, kPrompt, kRecordTimeoutMs, reply, &capacity, &elapsedMs);
     if (rc > 0 && std::strstr(reply, "OK")) {
-      LogRecords(session, "SetRecords_Serial set \"%s\" %d to \"%.*s\" (%d ms)", word, static_cast<int>(recordNumber),
+      session.Log(kLogMilestone, "SetRecords_Serial set \"%s\" %d to \"%.*s\" (%d ms)", word, static_cast<int>(recordNumber),
                  static_cast<int>(text.size()), text.data(), static_cast<int>(elapsedMs));
       ++accepted;
     }
   }
-  LogRecords(session, "GetRecords_Serial retrieved %d of %d \"%s\" records", accepted, set->count, word);
+  session.Log(kLogMilestone, "GetRecords_Serial retrieved %d of %d \"%s\" records", accepted, set->count, word);
   return accepted == number ? 1 : kProtocolBadAnswer;
 }
 
 int32_t GetRecords_File(Orva_protocol& session, RecordSet* set, int32_t type, const char* fileText) {
   const char* word = RecordWord(type);
   if (!word) {
-    LogRecords(session, "GetRecords_File found an unexpected record type \"%d\"", type);
+    session.Log(kLogMilestone, "GetRecords_File found an unexpected record type \"%d\"", type);
     return kProtocolInvalidValue;
   }
   if (!set || !fileText) return kProtocolMissingArgument;
@@ -161,12 +161,12 @@ int32_t GetRecords_File(Orva_protocol& session, RecordSet* set, int32_t type, co
     if (!FindSettingValue(file, key, &value)) break;
   }
   if (present == 0) {
-    LogRecords(session, "GetRecords_File found no \"%s\" records in instrument", word);
+    session.Log(kLogMilestone, "GetRecords_File found no \"%s\" records in instrument", word);
     return 0;
   }
   std::unique_ptr<InstrumentRecord[]> records = allocateRecords(present);
   if (!records) {
-    LogRecords(session, "GetRecords_File couldn't allocate memory for %d records", present);
+    session.Log(kLogMilestone, "GetRecords_File couldn't allocate memory for %d records", present);
     return kProtocolOutOfMemory;
   }
 
@@ -175,10 +175,10 @@ int32_t GetRecords_File(Orva_protocol& session, RecordSet* set, int32_t type, co
     std::snprintf(key, sizeof key, "%s%02d", word, static_cast<int>(read));
     InstrumentRecord& record = records[read];
     if (!ReadTextValue(file, key, record.text, sizeof record.text - 1)) break;
-    LogRecords(session, "GetRecords_File found \"%s\" %d as \"%s\"", word, static_cast<int>(read), record.text);
+    session.Log(kLogMilestone, "GetRecords_File found \"%s\" %d as \"%s\"", word, static_cast<int>(read), record.text);
     ++read;
   }
-  LogRecords(session, "GetRecords_File retrieved %d of %d \"%s\" records", read, present, word);
+  session.Log(kLogMilestone, "GetRecords_File retrieved %d of %d \"%s\" records", read, present, word);
   keepRecords(set, std::move(records), read);
   return 1;
 }

@@ -83,11 +83,8 @@ void readCredential(Orva_protocol& session, const std::string& text, const char*
   const int32_t rc = cutInsideSealMark(text, stored) ? kCredentialUnreadable
                                                      : session.credentials.Open(std::string(stored), &plain);
   if (rc != 1) {
-    if (session.log()) {
-      session.log()->LogPrint(kLogFailure, kSettingsLogTag,
-                              "ReadInfoFile could not open the sealed %s value in %s (error %d); it is not restored",
-                              key, path, rc);
-    }
+    session.Log(kLogFailure, "ReadInfoFile could not open the sealed %s value in %s (error %d); it is not restored",
+                key, path, rc);
     return;
   }
   const size_t length = plain.size() < N - 1 ? plain.size() : N - 1;

@@ -44,7 +44,6 @@ inline SettingsFamily SettingsFamilyOf(int type) {
 
 inline constexpr const char* kSettingsFileHeader = "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\n";
 inline constexpr const char* kSensorTypeCode = "Digital Sensor";
-inline constexpr const char* kSettingsLogTag = "Orva_protocol";
 
 // The keys of the two credentials, which the file keeps sealed.
 inline constexpr const char* kApnPasswordKey = "passwd";

@@ -41,22 +41,13 @@ void appendBytes(std::string& body, const char* key, const uint8_t (&values)[kSe
   appendLine(body, "%s=\"%u %u %u %u %u\"\r\n", key, values[0], values[1], values[2], values[3], values[4]);
 }
 
-void logFailure(const Orva_protocol& session, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void logFailure(const Orva_protocol& session, const char* format, ...) {
-  if (!session.log()) return;
-  va_list args;
-  va_start(args, format);
-  session.log()->LogPrintV(kLogFailure, kSettingsLogTag, format, args);
-  va_end(args);
-}
-
 // Appends key="<sealed value>"; the credential never reaches the body in
 // the clear. Returns 1 or the credential box's code.
 int32_t appendSealed(Orva_protocol& session, std::string& body, const char* key, const char* plain) {
   std::string sealed;
   const int32_t rc = session.credentials.Seal(plain, &sealed);
   if (rc != 1) {
-    logFailure(session, "WriteInfoFile could not seal the %s value (error %d)", key, rc);
+    session.Log(kLogFailure, "WriteInfoFile could not seal the %s value (error %d)", key, rc);
     return rc;
   }
   appendLine(body, "%s=\"%s\"\r\n", key, sealed.c_str());
@@ -195,7 +186,7 @@ int32_t WriteInfoFile(Orva_protocol& session, const char* path) {
   if (fd < 0 || ::fchmod(fd, 0600) != 0) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    logFailure(session, "WriteInfoFile got error %d trying to open settings file %s", error, path);
+    session.Log(kLogFailure, "WriteInfoFile got error %d trying to open settings file %s", error, path);
     return SettingsFileError(error);
   }
   int32_t result = writeAll(fd, text);
