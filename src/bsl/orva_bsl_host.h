@@ -31,6 +31,9 @@ class OrvaBSLHost : public OrvaSerial {
   int32_t BSLWriteTIFile(const std::string& path);
   // Sets description, instrument type and version number from a file name.
   void BSLParseFileName(const std::string& path);
+  // Names the instrument type the loaded image is for (when its file name
+  // did not tell).
+  void SetInstrumentType(uint8_t type) { instrumentType_ = type; }
 
   // ---- Connection and frames
   // Opens the port, enters and attaches to the loader, reads its version.
