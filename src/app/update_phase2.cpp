@@ -140,6 +140,7 @@ int32_t UpdaterApp::UpdatePhase2() {
              std::to_string(r) + "]";
     }
     if (!text.empty()) ErrorOK(text, "Settings Error", MessageKind::kError);
+    restoreFailed_ = r < 0 && r != kProtocolFileMissing;
   }
 
   if (identity.setClockAfterUpdate) session.DPSetTime();

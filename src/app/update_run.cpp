@@ -83,6 +83,7 @@ void UpdaterApp::timerStartTimer() {
   state_.updating = true;
   state_.keepGoing = true;
   pastLoader_ = false;
+  restoreFailed_ = false;
   keptBackupFile_.clear();
   Progress(0);
   window_.BusyCursor(true);
@@ -123,7 +124,14 @@ void UpdaterApp::timerStartTimer() {
     window_.RepaintAndProcess();
     state_.log->LogPrint(kLogFailure, "OrvaBSL Host", "Finished updating device in %d seconds",
                          static_cast<int>(seconds));
-    unlink(state_.settingsFileName.c_str());
+    // A restore that failed leaves the settings file: it is what the user
+    // restores the instrument's settings from.
+    if (restoreFailed_) {
+      state_.log->LogPrint(kLogFailure, "OrvaBSL frmMain", "Kept the settings file %s: the restore failed",
+                           state_.settingsFileName.c_str());
+    } else {
+      unlink(state_.settingsFileName.c_str());
+    }
     window_.SetLabel(WindowLabel::lblConnect, "You may disconnect your " + name + " now.");
   }
 

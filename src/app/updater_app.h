@@ -159,6 +159,8 @@ class UpdaterApp {
   bool closing_ = false;
   // Past the loader: the run finishes what it started even when asked to stop.
   bool pastLoader_ = false;
+  // The run's restore failed: its backup file is the only full copy left.
+  bool restoreFailed_ = false;
   int32_t lastResult_ = 0;
   uint32_t lastSeconds_ = 0;
   std::string keptBackupFile_;

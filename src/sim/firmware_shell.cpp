@@ -205,11 +205,19 @@ FirmwareReply FirmwareShell::Execute(const std::string& line, uint64_t nowMs) {
   const std::string option = FirstWord(rest, &value);
   if (profile_.needsLogin && !loggedIn_ && !TakenBeforeLogin(verb, option)) return Error();
   if (verb == "get") return Get(option, value, nowMs);
-  if (verb == "set") return Set(option, value, nowMs);
+  if (verb == "set") {
+    if (sets_ < options_.faults.refusedSets) {
+      ++sets_;
+      return Error();
+    }
+    return Set(option, value, nowMs);
+  }
   if (verb == "boot") return Boot(rest);
   if (verb == "post") {
     if (!rest.empty() && rest != "-init") return Unsupported();
-    return Reply(flash_.ImageComplete() ? "Code Good!" : "Code Corrupt!");
+    const bool corrupt = posts_ < options_.faults.corruptPosts;
+    ++posts_;
+    return Reply(flash_.ImageComplete() && !corrupt ? "Code Good!" : "Code Corrupt!");
   }
   if (verb == "yes") return EraseData();
   if (options_.oldFirmware) {

@@ -26,6 +26,8 @@ struct SimFaults {
   bool noRadio = false;         // a logger without a radio: "-rch", "-rsch", "-rver" answer "No Radio"
   bool dataFlashFail = false;   // "yes" reports "DataFlash FAIL" instead of erasing
   bool cellular = false;        // a Tl30 with a cellular modem: its trait shows it
+  uint32_t corruptPosts = 0;    // the first K "post" commands report the code corrupt
+  uint32_t refusedSets = 0;     // the first K "set" commands answer "ERROR"
 };
 
 // A radio module on the port, with radio instruments behind it that the host

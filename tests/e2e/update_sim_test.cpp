@@ -1,0 +1,238 @@
+// orvabsl-cli update, run in-process, against virtual instruments: whole
+// updates of several kinds, and a fault at each phase of the update, each
+// ending with its message, a released port and an instrument that the next
+// run completes.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "cli_app.h"
+#include "orva_serial.h"
+#include "sim_session_fixture.h"
+#include "updater_app.h"
+
+bool operator==(const SettingValue& a, const SettingValue& b) {
+  return a.key == b.key && a.list == b.list && a.values == b.values;
+}
+
+namespace {
+
+class UpdateSimTest : public SimSessionTest {
+ protected:
+  std::string dataDir = dir.file("data");
+  std::string backupPath = dataDir + "/HandRead.settings.txt";
+  std::string err;
+
+  void SetUp() override {
+    SimSessionTest::SetUp();
+    // The credential key goes to the test's folder, never the user's.
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_CONFIG_HOME");
+    SimSessionTest::TearDown();
+  }
+
+  void Plug(SimOptions options) {
+    options.timeScale = 0.05;
+    sim = std::make_unique<OrvaSim>(options);
+    ASSERT_EQ(sim->Start(), 1);
+  }
+  int Cli(std::vector<std::string> args, nlohmann::json* report) {
+    args.insert(args.begin(), {"orvabsl-cli", "--json", "--log", logPath, "--data-dir", dataDir});
+    std::vector<const char*> argv;
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream out, errors;
+    CliEnvironment environment{&out, &errors, {dir.file("no-sysfs"), dir.file("dev")}};
+    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
+    err = errors.str();
+    if (!out.str().empty()) *report = nlohmann::json::parse(out.str());
+    return status;
+  }
+  int Update(nlohmann::json* report, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"update", "--port", sim->SlavePath()};
+    args.insert(args.end(), more.begin(), more.end());
+    return Cli(args, report);
+  }
+  std::vector<std::string> Titles(const nlohmann::json& report) const {
+    std::vector<std::string> titles;
+    for (const auto& box : report["boxes"]) titles.push_back(box["title"]);
+    return titles;
+  }
+  // Nothing holds the instrument's port any more.
+  void ExpectPortReleased() {
+    OrvaSerial probe(nullptr);
+    EXPECT_EQ(probe.DSOpen(sim->SlavePath(), 9600), 1);
+  }
+  bool exists(const std::string& path) const {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+  }
+};
+
+// ---- Whole updates
+
+TEST_F(UpdateSimTest, AHandReadIsUpdatedWithItsSettingsIntact) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHR, "1.37")));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  nlohmann::json report;
+  ASSERT_EQ(Update(&report), 0) << err << logText();
+  EXPECT_EQ(report["result"], 1);
+  EXPECT_EQ(report["identity"]["name"], "HandRead");
+  EXPECT_EQ(report["identity"]["version"], 138);  // the identity after the update
+  EXPECT_TRUE(report["seconds"].is_number());
+  EXPECT_EQ(Titles(report), std::vector<std::string>{"Data Erase Warning"});
+  const SimSnapshot after = sim->Snapshot();
+  EXPECT_EQ(after.versionText, "HR 1.38");
+  EXPECT_TRUE(after.violations.empty());
+  EXPECT_EQ(after.settings, before);
+  EXPECT_GE(after.dataErases, 1u);
+  EXPECT_FALSE(exists(backupPath));
+  EXPECT_NE(err.find("Status: Successfully updated firmware in "), std::string::npos);
+  ExpectPortReleased();
+}
+
+TEST_F(UpdateSimTest, AnotherKindNeedsFileModeAndItsOwnFirmwareFile) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeTL30, "")));
+  nlohmann::json report;
+  EXPECT_EQ(Update(&report), 1);
+  EXPECT_EQ(report["result"], kUpdateWrongDevice);
+  EXPECT_EQ(Titles(report), (std::vector<std::string>{"Data Erase Warning", "Wrong Device"}));
+  EXPECT_EQ(sim->Snapshot().mode, "firmware");
+  ExpectPortReleased();
+}
+
+// ---- Usage
+
+TEST_F(UpdateSimTest, FactoryCommandsWithoutFactoryModeAreUsageErrors) {
+  nlohmann::json report;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"update", "--port", "pts/0", "--new-sn", "A1"},
+        std::vector<std::string>{"update", "--port", "pts/0", "--dont-erase-data", "--rep"},
+        std::vector<std::string>{"update", "--port", "pts/0", "--firmware", "x.txt"}}) {
+    EXPECT_EQ(Cli(args, &report), 2) << args.back();
+    EXPECT_FALSE(err.empty());
+  }
+}
+
+// ---- A fault at each phase
+
+struct FaultCase {
+  const char* name;
+  void (*fault)(SimOptions&);
+  std::vector<std::string> arguments;
+  int32_t result;
+  const char* title;     // the last box
+  const char* textPart;  // in that box's text
+  bool backupKept;       // the backup file stays for the next run
+  // The fault stays with the instrument: the next run meets it again, so the
+  // test checks that the instrument kept its firmware or its settings.
+  bool faultStays;
+  // The run failed after the erase and before the restore: the next run
+  // keeps this run's backup file, which brings the settings back.
+  bool settingsFromKeptFile;
+};
+
+class UpdateFaultTest : public UpdateSimTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(UpdateFaultTest, EndsWithItsMessageAReleasedPortAndAnInstrumentTheNextRunCompletes) {
+  const FaultCase& c = GetParam();
+  SimOptions options = Kind(kTypeHR, "1.37");
+  c.fault(options);
+  ASSERT_NO_FATAL_FAILURE(Plug(options));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+
+  nlohmann::json report;
+  const int status = Update(&report, c.arguments);
+  EXPECT_EQ(report["result"], c.result) << err;
+  EXPECT_EQ(status, c.result > 0 ? 0 : 1);
+  ASSERT_FALSE(report["boxes"].empty());
+  EXPECT_EQ(report["boxes"].back()["title"], c.title) << err;
+  EXPECT_NE(report["boxes"].back()["text"].get<std::string>().find(c.textPart), std::string::npos)
+      << report["boxes"].back()["text"];
+  EXPECT_EQ(exists(backupPath), c.backupKept);
+  ExpectPortReleased();
+
+  if (c.faultStays) {
+    EXPECT_EQ(sim->Snapshot().settings, before);
+    return;
+  }
+  // The next run (the faults that count have passed) completes the job.
+  if (sim->Snapshot().cableCut) sim->PowerCycle();
+  nlohmann::json next;
+  ASSERT_EQ(Update(&next), 0) << err << logText();
+  EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
+  if (c.settingsFromKeptFile) {
+    ASSERT_TRUE(next.contains("backup")) << next.dump();
+    ASSERT_EQ(Cli({"settings", "restore", "--port", sim->SlavePath(), "--in", next["backup"]}, &next), 0) << err;
+  }
+  EXPECT_EQ(sim->Snapshot().settings, before);
+}
+
+const FaultCase kFaults[] = {
+    {"Identify", [](SimOptions& o) { o.type = kTypeTQ; }, {}, kUpdateWrongDevice, "Wrong Device",
+     "however, it found a Tharn Q9", false, true, false},
+    {"Boot", [](SimOptions& o) { o.faults.noLoader = true; }, {}, kBSLNoLoader, "Firmware Loader Error",
+     "This HandRead does not have a working firmware loader.", true, true, false},
+    {"Erase", [](SimOptions& o) {
+       o.faults.refuseFrame = 5;
+       o.faults.refuseCount = 3;
+     }, {}, -1, "Firmware Erase Error", "[Error -1]", true, false, false},
+    {"Upload", [](SimOptions& o) { o.faults.cutAfterFrames = 200; }, {}, -21, "Firmware Upload Error",
+     "encountered an error working with your HandRead", true, false, false},
+    {"Post", [](SimOptions& o) { o.faults.corruptPosts = 1; }, {}, -1, "Firmware Error",
+     "The new firmware for your HandRead is corrupt!", true, false, true},
+    {"Restore", [](SimOptions& o) { o.faults.refusedSets = 3; }, {}, 1, "Settings Error",
+     "failed to restore some of the settings for your HandRead", true, false, true},
+    {"EraseData", [](SimOptions& o) { o.faults.dataFlashFail = true; }, {}, -65, "Data Erase Error",
+     "unable to erase the data in your HandReadbecause the data storage chip", true, true, false},
+};
+
+std::string FaultName(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Phases, UpdateFaultTest, ::testing::ValuesIn(kFaults), FaultName);
+
+// ---- After a run that failed once the instrument was erased
+
+TEST_F(UpdateSimTest, TheNextRunKeepsTheEarlierBackupInsteadOfOverwritingIt) {
+  SimOptions options = Kind(kTypeHR, "1.37");
+  options.faults.corruptPosts = 1;
+  ASSERT_NO_FATAL_FAILURE(Plug(options));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  nlohmann::json report;
+  ASSERT_EQ(Update(&report), 1);
+  ASSERT_TRUE(exists(backupPath));
+  const std::string earlier = ReadWholeFile(backupPath);
+
+  // The settings were erased with the flash: the next capture reads factory
+  // values, and the earlier file is kept under a name of its own.
+  ASSERT_EQ(Update(&report), 0) << err;
+  ASSERT_TRUE(report.contains("backup")) << report.dump();
+  const std::string kept = report["backup"];
+  EXPECT_EQ(kept.rfind(dataDir + "/HandRead.settings.", 0), 0u);
+  EXPECT_EQ(ReadWholeFile(kept), earlier);
+  const std::vector<std::string> titles = Titles(report);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Earlier Settings Kept"), titles.end());
+  EXPECT_NE(logText().find("Kept the settings file of an earlier update as " + kept), std::string::npos);
+
+  // The kept file brings the settings back.
+  ASSERT_EQ(Cli({"settings", "restore", "--port", sim->SlavePath(), "--in", kept}, &report), 0) << err;
+  EXPECT_EQ(sim->Snapshot().settings, before);
+}
+
+TEST_F(UpdateSimTest, AnUnchangedCaptureForgetsTheEarlierBackup) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHR, "1.37")));
+  // A run that stopped before the erase left the file of the same settings.
+  nlohmann::json report;
+  ASSERT_EQ(Cli({"settings", "save", "--port", sim->SlavePath(), "--out", backupPath}, &report), 0) << err;
+  ASSERT_EQ(Update(&report), 0) << err;
+  EXPECT_FALSE(report.contains("backup"));
+  const std::vector<std::string> titles = Titles(report);
+  EXPECT_EQ(std::find(titles.begin(), titles.end(), "Earlier Settings Kept"), titles.end());
+  EXPECT_FALSE(exists(backupPath));
+}
+
+}  // namespace
