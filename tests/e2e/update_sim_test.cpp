@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
 
 #include "cli_app.h"
+#include "firmware_image.h"
+#include "instrument_types.h"
+#include "ti_text_writer.h"
 #include "orva_serial.h"
 #include "sim_session_fixture.h"
 #include "updater_app.h"
@@ -18,7 +22,25 @@ bool operator==(const SettingValue& a, const SettingValue& b) {
   return a.key == b.key && a.list == b.list && a.values == b.values;
 }
 
+void PrintTo(const SettingValue& setting, std::ostream* out) {
+  *out << setting.key << "=";
+  for (const std::string& value : setting.values) *out << "[" << value << "]";
+}
+
 namespace {
+
+// The settings among `keys` (all of `before` when empty, less `except`) hold
+// in `after` what they held in `before`.
+void ExpectSettingsKept(const std::vector<SettingValue>& before, const std::vector<SettingValue>& after,
+                        const std::vector<std::string>& keys = {}, const std::vector<std::string>& except = {}) {
+  for (const SettingValue& setting : before) {
+    if (!keys.empty() && std::find(keys.begin(), keys.end(), setting.key) == keys.end()) continue;
+    if (std::find(except.begin(), except.end(), setting.key) != except.end()) continue;
+    auto found = std::find_if(after.begin(), after.end(), [&](const SettingValue& s) { return s.key == setting.key; });
+    ASSERT_NE(found, after.end()) << setting.key;
+    EXPECT_EQ(*found, setting);
+  }
+}
 
 class UpdateSimTest : public SimSessionTest {
  protected:
@@ -67,6 +89,21 @@ class UpdateSimTest : public SimSessionTest {
     OrvaSerial probe(nullptr);
     EXPECT_EQ(probe.DSOpen(sim->SlavePath(), 9600), 1);
   }
+  // A firmware file for `type` whose image reports `versionText` once it
+  // runs, named as the file mode wants it: "<versionText>.txt".
+  std::string KindImageFile(int type, const std::string& versionText) {
+    const InstrumentTypeInfo& row = InstrumentTypeRow(type);
+    std::vector<uint8_t> memory(row.extendedAddressing ? 0x20000 : 0x10000, 0xFF);
+    const SyntheticImage image = MakeSyntheticImage(row.mainFlashStart, versionText);
+    std::copy(image.bytes.begin(), image.bytes.end(), memory.begin() + image.start);
+    for (size_t i = 0; i < image.vectors.size(); ++i) {
+      memory[0xFFE0 + 2 * i] = static_cast<uint8_t>(image.vectors[i] & 0xFF);
+      memory[0xFFE0 + 2 * i + 1] = static_cast<uint8_t>(image.vectors[i] >> 8);
+    }
+    const std::string path = dir.file(versionText + ".txt");
+    std::ofstream(path, std::ios::binary) << WriteTiText(memory);
+    return path;
+  }
   bool exists(const std::string& path) const {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;
@@ -103,6 +140,46 @@ TEST_F(UpdateSimTest, AnotherKindNeedsFileModeAndItsOwnFirmwareFile) {
   EXPECT_EQ(Titles(report), (std::vector<std::string>{"Data Erase Warning", "Wrong Device"}));
   EXPECT_EQ(sim->Snapshot().mode, "firmware");
   ExpectPortReleased();
+}
+
+TEST_F(UpdateSimTest, ALoggerIsUpdatedFromAFirmwareFileWithItsSettingsIntact) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeTL30, "")));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  nlohmann::json report;
+  ASSERT_EQ(Update(&report, {"--rep", "--yes", "--firmware", KindImageFile(kTypeTL30, "TL30 9.10")}), 0)
+      << err << logText();
+  EXPECT_EQ(sim->Snapshot().versionText, "TL30 9.10");
+  // The newer firmware adds settings of its own; the old ones are back, but
+  // for what this logger has no command for (it has no modem) and what a
+  // logger keeps of its own (its hardware trait, its build).
+  ExpectSettingsKept(before, sim->Snapshot().settings, {},
+                     {"trait", "build", "apn", "user", "passwd", "host", "authkey", "ipport"});
+  EXPECT_FALSE(exists(dataDir + "/Tl30.settings.txt"));
+}
+
+TEST_F(UpdateSimTest, AHygra9LogsInAndIsUpdatedInsideItsFirmwareRange) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHG9, "2.05")));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  nlohmann::json report;
+  ASSERT_EQ(Update(&report, {"--rep", "--firmware", KindImageFile(kTypeHG9, "HG9 2.10")}), 0) << err << logText();
+  EXPECT_EQ(sim->Snapshot().versionText, "HG9 2.10");
+  // What a Hygra 9's capture reads comes back.
+  ExpectSettingsKept(before, sim->Snapshot().settings, {"sn", "config", "tadj", "pvuser", "user", "eqn"});
+  EXPECT_EQ(logText().find("7392"), std::string::npos);  // the access code never reaches the log
+}
+
+TEST_F(UpdateSimTest, AHygra9BelowItsFirmwareRangeIsRefusedUnlessTheUserForcesIt) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHG9, "2.01")));
+  nlohmann::json report;
+  ASSERT_EQ(Update(&report, {"--rep", "--firmware", KindImageFile(kTypeHG9, "HG9 2.10")}), 1) << err;
+  EXPECT_EQ(report["result"], kUpdateNotAccepted);
+  ASSERT_EQ(report["boxes"].back()["title"], "Wrong Firmware Version");
+  EXPECT_EQ(report["boxes"].back()["kind"], "ask");
+  EXPECT_EQ(report["boxes"].back()["text"],
+            "The HandRead Firmware Updater doesn't support this Hygra 9\nrunning version 2.01.\n\n"
+            "This updater only works with firmware version 2.02 (or newer).\n\n"
+            "Click OK to force the update anyway.\nClick CANCEL to quit the updater.");
+  EXPECT_EQ(sim->Snapshot().versionText, "HG9 2.01");
 }
 
 // ---- Usage
