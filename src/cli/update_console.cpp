@@ -87,6 +87,7 @@ int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
   report["seconds"] = app.lastSeconds();
   report["port"] = state.portName;
   report["identity"] = identityReport(state.identity);
+  report["stopped"] = window.closed();
   if (!app.keptBackupFile().empty()) report["backup"] = app.keptBackupFile();
   std::string text;
   if (result > 0) {

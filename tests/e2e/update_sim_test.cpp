@@ -2,12 +2,15 @@
 // updates of several kinds, and a fault at each phase of the update, each
 // ending with its message, a released port and an instrument that the next
 // run completes.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "cli_app.h"
@@ -181,6 +184,45 @@ TEST_F(UpdateSimTest, AHygra9BelowItsFirmwareRangeIsRefusedUnlessTheUserForcesIt
             "Click OK to force the update anyway.\nClick CANCEL to quit the updater.");
   EXPECT_EQ(sim->Snapshot().versionText, "HG9 2.01");
 }
+
+// ---- Ctrl-C is the window's close
+
+class UpdateInterruptTest : public UpdateSimTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UpdateInterruptTest, OnePressIsRefusedAndASecondStopsTheRunAtItsNextStep) {
+  const int presses = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHR, "1.37")));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  // Ctrl-C while the firmware is uploaded, a second one soon after.
+  std::thread user([&] {
+    for (int press = 0; press < presses; ++press) {
+      const uint32_t frames = 20 + 20 * static_cast<uint32_t>(press);
+      if (!sim->WaitFor([frames](const SimSnapshot& s) { return s.writeFrames > frames; }, 20000)) return;
+      kill(getpid(), SIGINT);
+    }
+  });
+  nlohmann::json report;
+  const int status = Update(&report);
+  user.join();
+  const std::vector<std::string> titles = Titles(report);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Don't Quit Now!"), titles.end()) << err;
+  if (presses == 1) {
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
+    return;
+  }
+  EXPECT_EQ(report["result"], kBSLCancelled) << err;
+  EXPECT_EQ(report["stopped"], true);
+  EXPECT_NE(err.find("a second Ctrl-C: the update stops at its next step"), std::string::npos) << err;
+  EXPECT_EQ(sim->Snapshot().mode.rfind("loader", 0), 0u);
+  ExpectPortReleased();
+  // The next run completes the update from the loader, with the settings.
+  ASSERT_EQ(Update(&report), 0) << err << logText();
+  EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
+  EXPECT_EQ(sim->Snapshot().settings, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, UpdateInterruptTest, ::testing::Values(1, 2));
 
 // ---- Usage
 
