@@ -15,6 +15,10 @@ struct FlagCase {
   bool factoryMode;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* out) {
+  for (const std::string& argument : c.arguments) *out << "[" << argument << "]";
+}
+
 class StartupFlagsTest : public AppTest, public ::testing::WithParamInterface<FlagCase> {};
 
 TEST_P(StartupFlagsTest, FlagsDecideMenusAndTheFirstTimer) {

@@ -28,6 +28,8 @@ struct RefusalCase {
   const char* text;  // the last box's text
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
 class RefusalTest : public AppTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusalTest, EndsWithItsBoxAndLeavesTheInstrumentAsItWas) {
@@ -79,6 +81,13 @@ const RefusalCase kRefusals[] = {
     {"BatteryNine", kTypeHR, "1.37", [](SimOptions& o) { o.faults.batteryPercent = 9; }, {}, {}, kUpdateBatteryLow,
      {"Batteries Too Low"},
      "The battery power is too low!\n\nPlease replace the batteries before running this updater."},
+    {"VersionNotSupported", kTypeTL30, "1.02", nullptr, {}, {}, kUpdateNoConnection, {"Connection Error"},
+     "The HandRead Firmware Updater does not support your Tl30\nrunning version 102."},
+    {"EchoingDevice", kTypeHR, "1.37", [](SimOptions& o) { o.faults.echo = true; }, {}, {}, kUpdateNoConnection,
+     {"Connection Error"},
+     "The HandRead Firmware Updater is unable to connect to your unknown device\n on Comm Port \"PORT\".\n\n"
+     "Please check your serial cable and Comm Port choice.\n\n"
+     "Please verify the device connected is a \"HandRead\" and has a version of\nfirmware that supports updates."},
     {"SilentInstrument", kTypeHR, "1.37", [](SimOptions& o) { o.faults.silent = true; }, {}, {},
      kUpdateNoConnection, {"Connection Error"},
      "The HandRead Firmware Updater is unable to log into to your HandRead\n on Comm Port \"PORT\".\n\n"

@@ -255,6 +255,8 @@ struct FaultCase {
   bool settingsFromKeptFile;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
 class UpdateFaultTest : public UpdateSimTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(UpdateFaultTest, EndsWithItsMessageAReleasedPortAndAnInstrumentTheNextRunCompletes) {
