@@ -28,6 +28,7 @@ void UpdaterApp::FormShow() {
   if (shown_) return;
   shown_ = true;
 
+  state_.versionFinderPath = InstrumentTypeRow(kBuildType).versionFinderPath;
   state_.instrumentName = InstrumentTypeName(kBuildType);
   window_.SetCaption(state_.instrumentName + " Firmware Updater");
   window_.SetApplicationTitle(state_.instrumentName + " Updater");

@@ -26,8 +26,11 @@ std::string withSuffix(const std::string& name, int number) {
 // Moves `from` to `to` unless `to` exists: 1, 0 (taken) or a negated errno.
 int32_t moveUnlessTaken(const std::string& from, const std::string& to) {
   if (link(from.c_str(), to.c_str()) == 0) {
-    unlink(from.c_str());
-    return 1;
+    if (unlink(from.c_str()) == 0) return 1;
+    // Both names would be one file, which the next capture would overwrite.
+    const int32_t error = -errno;
+    unlink(to.c_str());
+    return error;
   }
   if (errno == EEXIST) return 0;
   // A file system without hard links: check, then rename.

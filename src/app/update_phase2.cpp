@@ -90,7 +90,7 @@ int32_t UpdaterApp::UpdatePhase2() {
   for (int k = 0; k < kReconnectAttempts; ++k) {
     r = session.DPConnect(state_.portName.c_str(), kBaudCode9600, kDefaultSerialTries, &identity);
     if (r > 0) break;
-    if (k + 1 < kReconnectAttempts) Pause(static_cast<uint32_t>(k) * kReconnectPauseStepMs);
+    Pause(static_cast<uint32_t>(k) * kReconnectPauseStepMs);
   }
   if (r < 0) {
     ErrorOK(LoaderErrorText(r), "Connection Error", MessageKind::kError);

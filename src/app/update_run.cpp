@@ -104,6 +104,7 @@ void UpdaterApp::timerStartTimer() {
   window_.ShowControl(WindowControl::statusText, true);
   window_.RepaintAndProcess();
 
+  lastSeconds_ = 0;
   const uint32_t t0 = DSMilliseconds();
   const int32_t result = UpdateInstrument();
   lastResult_ = result;
@@ -129,6 +130,7 @@ void UpdaterApp::timerStartTimer() {
     if (restoreFailed_) {
       state_.log->LogPrint(kLogFailure, "OrvaBSL frmMain", "Kept the settings file %s: the restore failed",
                            state_.settingsFileName.c_str());
+      if (keptBackupFile_.empty()) keptBackupFile_ = state_.settingsFileName;
     } else {
       unlink(state_.settingsFileName.c_str());
     }
@@ -155,11 +157,15 @@ std::string UpdaterApp::ConnectionErrorText(int32_t code) const {
   const std::string caption = window_.Caption();
   const std::string& name = state_.instrumentName;
   const std::string port = PortText();
-  switch (code) {
+  // Some system error numbers are also codes of the channel (-1, -6, -13):
+  // only a port that really cannot be opened gets a port's message.
+  int32_t portError = code;
+  if (code == -EPERM || code == -ENXIO || code == -EACCES) {
+    const int32_t probe = SerialProbePort(SerialDevicePath(state_.portName));
+    portError = probe < 0 ? probe : 0;
+  }
+  switch (portError) {
     case -EBUSY:
-#if EWOULDBLOCK != EBUSY
-    case -EWOULDBLOCK:
-#endif
       return "Comm Port \"" + port + "\" is already in use by another application.\n" +
              "Please choose a new Comm Port to use or quit the application using this port.";
     case -ENOENT:
@@ -171,6 +177,10 @@ std::string UpdaterApp::ConnectionErrorText(int32_t code) const {
       return "Comm Port \"" + port + "\" may not be opened by your user account.\n" +
              "Please ask your administrator to add your account to the \"dialout\" group\n" +
              "(then log out and in again), or choose a new Comm Port to use.";
+    default:
+      break;
+  }
+  switch (code) {
     case kUpdateNoConnection:
       return "The " + caption + " is unable to connect to your " + name + "\n on Comm Port \"" + port +
              "\".\n\nPlease check your serial cable and Comm Port choice.";
@@ -197,6 +207,7 @@ int32_t UpdaterApp::UpdateInstrument() {
   InstrumentIdentity& identity = state_.identity;
 
   int32_t r = session.DPConnect(state_.portName.c_str(), kBaudCode9600, kDefaultSerialTries, &identity);
+  foundIdentity_ = identity;
   if (r == kUpdateNoConnection) {
     // The firmware is silent: an update cut off in the loader may have left
     // the loader running.

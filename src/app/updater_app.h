@@ -79,10 +79,12 @@ class UpdaterApp {
   bool CheckFirmwareRange(const InstrumentIdentity& identity);
   bool LoaderProgress(uint32_t total, uint32_t done, int32_t stage, char kind);
   void ShowCalibrationNotice(int type);
-  // The result and seconds of the last run, and the earlier backup file it
-  // kept (empty when none).
+  // The result and seconds of the last run, the instrument it found before
+  // changing anything, and the backup file it kept for the user: an earlier
+  // run's, or its own when the restore failed (empty when none).
   int32_t lastResult() const { return lastResult_; }
   uint32_t lastSeconds() const { return lastSeconds_; }
+  const InstrumentIdentity& foundIdentity() const { return foundIdentity_; }
   const std::string& keptBackupFile() const { return keptBackupFile_; }
 
   // ---- Firmware file commands
@@ -162,6 +164,7 @@ class UpdaterApp {
   // The run's restore failed: its backup file is the only full copy left.
   bool restoreFailed_ = false;
   int32_t lastResult_ = 0;
+  InstrumentIdentity foundIdentity_{};
   uint32_t lastSeconds_ = 0;
   std::string keptBackupFile_;
 };

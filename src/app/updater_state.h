@@ -30,6 +30,8 @@ struct UpdaterState {
   std::string errorFileName;
   std::string settingsFileName;
   std::string instrumentName;
+  // Where the version check asks for the latest firmware of the build type.
+  std::string versionFinderPath;
   PortEntry ports[kPortTableSize];
   int32_t portCount = 0;
   int32_t selectedPort = 0;

@@ -35,7 +35,15 @@ void UpdaterApp::ConfirmClose() {
   window_.CloseWindow();
 }
 
-void UpdaterApp::btnCloseClick() { window_.CloseWindow(); }
+// Close is disabled during a run started with Start; a run started from the
+// menu leaves it enabled, so the guard is asked then too.
+void UpdaterApp::btnCloseClick() {
+  if (state_.updating) {
+    ConfirmClose();
+    return;
+  }
+  window_.CloseWindow();
+}
 
 void UpdaterApp::DontEraseData1Click() {
   const bool checked = !window_.MenuItemChecked(WindowMenuItem::DontEraseData1);

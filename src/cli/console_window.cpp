@@ -79,8 +79,12 @@ void ConsoleWindow::SetProgress(int position) {
   const int step = position / kPlainProgressStep * kPlainProgressStep;
   if (step > lastPlainProgress_ && step > 0) {
     lastPlainProgress_ = step;
-    err_ << "Progress: " << step << "% (" << MinutesSeconds(DSMilliseconds() - started_) << " elapsed)\n"
-         << std::flush;
+    const uint32_t elapsed = DSMilliseconds() - started_;
+    err_ << "Progress: " << step << "% (" << MinutesSeconds(elapsed) << " elapsed";
+    if (step < 100) {
+      err_ << ", about " << MinutesSeconds(TimeLeftMs(elapsed, step)) << " left";
+    }
+    err_ << ")\n" << std::flush;
   }
   if (position == 0) lastPlainProgress_ = -1;
 }
@@ -94,7 +98,16 @@ void ConsoleWindow::EnableTimer(WindowTimer timer, bool enabled) {
 }
 
 void ConsoleWindow::RunTimers() {
-  while (!closed_ && !timers_.empty() && app_) app_->OnTimer(*timers_.begin());
+  // The shorter intervals (100 ms) fire before the longer ones (500 ms).
+  static constexpr WindowTimer kByInterval[] = {WindowTimer::timerConstructorErrors, WindowTimer::timerStart,
+                                                WindowTimer::timerEraseWarn, WindowTimer::tWebCheck};
+  while (!closed_ && !timers_.empty() && app_) {
+    for (WindowTimer timer : kByInterval) {
+      if (!timers_.count(timer)) continue;
+      app_->OnTimer(timer);
+      break;
+    }
+  }
 }
 
 void ConsoleWindow::ProcessInterrupts() {

@@ -11,6 +11,12 @@ std::string MinutesSeconds(uint32_t ms) {
   return text + std::to_string(seconds % 60);
 }
 
+uint32_t TimeLeftMs(uint32_t elapsedMs, int percent) {
+  if (percent <= 0) return 0;
+  return static_cast<uint32_t>(uint64_t{elapsedMs} * static_cast<uint64_t>(100 - percent) /
+                               static_cast<uint64_t>(percent));
+}
+
 void TerminalProgress::Draw(const std::string& label, int percent, const std::string& tail) {
   const int filled = percent * kBarWidth / 100;
   out_ << '\r' << label << '[' << std::string(static_cast<size_t>(filled), '#')
@@ -37,11 +43,7 @@ void TerminalProgress::ShowPosition(int percent, uint32_t elapsedMs) {
   lastPercent_ = percent;
   lastSecond_ = second;
   std::string tail = "  " + MinutesSeconds(elapsedMs) + " elapsed";
-  if (percent > 0 && percent < 100) {
-    const uint64_t left = static_cast<uint64_t>(elapsedMs) * static_cast<uint64_t>(100 - percent) /
-                          static_cast<uint64_t>(percent);
-    tail += ", about " + MinutesSeconds(static_cast<uint32_t>(left)) + " left";
-  }
+  if (percent > 0 && percent < 100) tail += ", about " + MinutesSeconds(TimeLeftMs(elapsedMs, percent)) + " left";
   Draw("", percent, tail);
 }
 

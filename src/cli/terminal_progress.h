@@ -32,3 +32,6 @@ class TerminalProgress {
 
 // "m:ss" of a duration.
 std::string MinutesSeconds(uint32_t ms);
+
+// The time left at the pace so far: `percent` (1 to 99) took `elapsedMs`.
+uint32_t TimeLeftMs(uint32_t elapsedMs, int percent);

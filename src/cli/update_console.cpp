@@ -5,11 +5,14 @@
 #include <iostream>
 
 #include "cli_loader_host.h"
+#include "command_text.h"
 #include "cli_session.h"
 #include "console_window.h"
 #include "updater_app.h"
 
 namespace {
+
+constexpr size_t kNewSerialNumberMax = 15;
 
 nlohmann::json identityReport(const InstrumentIdentity& identity) {
   return {{"type", identity.type},
@@ -23,6 +26,13 @@ nlohmann::json identityReport(const InstrumentIdentity& identity) {
 std::string UpdateUsageError(const UpdateAsk& ask) {
   if (!ask.firmware.empty() && !ask.rep && !ask.factory) return "--firmware needs --rep or --factory";
   if (!ask.newSerialNumber.empty() && !ask.factory) return "--new-sn needs --factory";
+  // What the window's field takes: at most 15 characters, none of them a
+  // blank or a control character (checked before anything is erased).
+  if (ask.newSerialNumber.size() > kNewSerialNumberMax ||
+      ask.newSerialNumber.find(' ') != std::string::npos ||
+      HoldsControlCharacter(ask.newSerialNumber.c_str(), ask.newSerialNumber.size())) {
+    return "--new-sn takes at most 15 characters, without blanks or control characters";
+  }
   if (ask.dontEraseData && !ask.factory) return "--dont-erase-data needs --factory";
   return std::string();
 }
@@ -34,8 +44,6 @@ int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
   environment.dataFolder = ask.dataFolder.empty() ? context.dataFolder() : ask.dataFolder;
   environment.errorFile = context.log().fileName();
   environment.portOptions = context.portOptions();
-  if (const char* code = getenv(kAccessCodeVariable)) environment.accessCode = code;
-  if (const char* word = getenv(kBootWordVariable)) environment.bootGuardWord = word;
 
   const bool terminal = &context.err() == &std::cerr && isatty(STDERR_FILENO);
   ConsoleWindow window(context.err(), terminal, ask.yes);
@@ -64,6 +72,13 @@ int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
   } restorePump{previousPump};
 
   app.FormShow();
+  // The access code and the boot guard word from the environment; a bad one
+  // is an error, never quietly the default.
+  int status = kCliExitOk;
+  if (ApplyBootWord(context, *app.state().loader, &status) < 0) return status;
+  if (const char* code = getenv(kAccessCodeVariable); code && app.state().protocol->SetAccessCode(code) < 0) {
+    return context.Fail(-11, std::string(kAccessCodeVariable) + " must hold 1 to 8 decimal digits");
+  }
   window.RunTimers();
   if (window.closed()) {
     return finish(app.state().loader->constructorResult(), "orvabsl-cli: the updater could not start\n");
@@ -82,11 +97,13 @@ int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
   app.btnStartClick();
   window.RunTimers();
 
-  const int32_t result = app.lastResult();
+  // A run that never started (stopped before it began) is no success.
+  const int32_t result = app.lastResult() != 0 ? app.lastResult() : kUpdateCancelled;
   const UpdaterState& state = app.state();
   report["seconds"] = app.lastSeconds();
   report["port"] = state.portName;
-  report["identity"] = identityReport(state.identity);
+  report["identity"] = identityReport(app.foundIdentity());
+  if (result > 0) report["newVersion"] = state.identity.version;
   report["stopped"] = window.closed();
   if (!app.keptBackupFile().empty()) report["backup"] = app.keptBackupFile();
   std::string text;

@@ -122,7 +122,8 @@ TEST_F(UpdateSimTest, AHandReadIsUpdatedWithItsSettingsIntact) {
   ASSERT_EQ(Update(&report), 0) << err << logText();
   EXPECT_EQ(report["result"], 1);
   EXPECT_EQ(report["identity"]["name"], "HandRead");
-  EXPECT_EQ(report["identity"]["version"], 138);  // the identity after the update
+  EXPECT_EQ(report["identity"]["version"], 137);  // the instrument as it was found
+  EXPECT_EQ(report["newVersion"], 138);
   EXPECT_TRUE(report["seconds"].is_number());
   EXPECT_EQ(Titles(report), std::vector<std::string>{"Data Erase Warning"});
   const SimSnapshot after = sim->Snapshot();
@@ -231,10 +232,25 @@ TEST_F(UpdateSimTest, FactoryCommandsWithoutFactoryModeAreUsageErrors) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"update", "--port", "pts/0", "--new-sn", "A1"},
         std::vector<std::string>{"update", "--port", "pts/0", "--dont-erase-data", "--rep"},
-        std::vector<std::string>{"update", "--port", "pts/0", "--firmware", "x.txt"}}) {
+        std::vector<std::string>{"update", "--port", "pts/0", "--firmware", "x.txt"},
+        std::vector<std::string>{"update", "--port", "pts/0", "--factory", "--new-sn", "SIXTEEN-CHARS-01"},
+        std::vector<std::string>{"update", "--port", "pts/0", "--factory", "--new-sn", "A 1"}}) {
     EXPECT_EQ(Cli(args, &report), 2) << args.back();
     EXPECT_FALSE(err.empty());
   }
+}
+
+TEST_F(UpdateSimTest, ABadAccessCodeOrBootWordIsAnErrorBeforeAnythingIsSent) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHR, "1.37")));
+  nlohmann::json report;
+  for (const char* variable : {"ORVABSL_ACCESS_CODE", "ORVABSL_BOOT_WORD"}) {
+    ::setenv(variable, "12x", 1);
+    EXPECT_EQ(Update(&report), 1);
+    ::unsetenv(variable);
+    EXPECT_EQ(report["result"], -11);
+    EXPECT_NE(report["error"].get<std::string>().find(variable), std::string::npos);
+  }
+  EXPECT_EQ(sim->Snapshot().hostOpens, 0u);
 }
 
 // ---- A fault at each phase
