@@ -118,6 +118,25 @@ TEST_F(AppTest, APortThatIsMissingOrHeldGetsItsOwnMessage) {
   EXPECT_EQ(window.boxes[0].text, "Comm Port \"ttyUSB9 Gone\" isn't available.\nPlease choose a new Comm Port to use.");
 }
 
+TEST_F(AppTest, ALoggerNeverSetUpAsksWhetherToGoOnWithoutItsSettings) {
+  Start({"-factory"});
+  const std::string file = dir.file("TL30 2.10.txt");
+  std::ofstream(file, std::ios::binary) << ReadWholeFile(ORVA_TEST_FIRMWARE);
+  ASSERT_EQ(app->OpenFirmwareFile(file), 1);
+  Plug(Kind(kTypeTL30));
+  // An erased information flash: the logger has no name, so nothing to save.
+  sim->EraseInformationFlash();
+  ASSERT_TRUE(sim->WaitFor([](const SimSnapshot& s) { return s.infoErases > 0; }, 2000));
+  window.answers.push_back(AskAnswer::kCancel);
+  EXPECT_EQ(Run(), kUpdateCancelled);
+  ASSERT_EQ(window.Titles(), std::vector<std::string>{"Settings Retrieve Error"});
+  EXPECT_EQ(window.boxes[0].text,
+            "The HandRead Firmware Updater could not retrieve the settings from your Tl30.\n"
+            "This can happen when an intrument is new or doesn't have a serial number set yet.\n\n"
+            "Click OK to continue loading new firmware.\nClick CANCEL to try retrieving the settings again.");
+  EXPECT_EQ(sim->Snapshot().mode, "firmware");
+}
+
 // ---- The whole update
 
 TEST_F(AppTest, AHandReadIsUpdatedWithItsSettingsAndTheBarFollowsTheRun) {

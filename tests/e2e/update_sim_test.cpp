@@ -225,6 +225,18 @@ TEST_P(UpdateInterruptTest, OnePressIsRefusedAndASecondStopsTheRunAtItsNextStep)
 
 INSTANTIATE_TEST_SUITE_P(Presses, UpdateInterruptTest, ::testing::Values(1, 2));
 
+TEST_F(UpdateSimTest, FactoryModeGivesANewSerialNumberAndKeepsTheStoredData) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHR, "1.37")));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  nlohmann::json report;
+  ASSERT_EQ(Update(&report, {"--factory", "--new-sn", "HR9-00001", "--dont-erase-data"}), 0) << err;
+  const SimSnapshot after = sim->Snapshot();
+  EXPECT_EQ(after.Setting("sn"), "HR9-00001");
+  EXPECT_EQ(after.dataErases, 0u);
+  EXPECT_EQ(err.find("Erasing old data"), std::string::npos);
+  ExpectSettingsKept(before, after.settings, {}, {"sn"});
+}
+
 // ---- Usage
 
 TEST_F(UpdateSimTest, FactoryCommandsWithoutFactoryModeAreUsageErrors) {
