@@ -64,8 +64,9 @@ int32_t readTrait(Humo_Protocol& channel, uint32_t* trait, uint32_t start) {
   uint32_t bits = kSettingRadioVersion;
   char version[9] = {};
   int32_t rc = MSRadioCommand(channel, nullptr, nullptr, version, 0, &bits);
-  *trait = (bits & kSettingRadioVersion) ? kRelayBaseTrait : kTraitValid;
+  // A failed version read says nothing about the radio: the trait stays.
   if (rc < 0) return 0;
+  *trait = (bits & kSettingRadioVersion) ? kRelayBaseTrait : kTraitValid;
   channel.Log(kLogDetail, "TraitCommand (emulated): found %u", *trait);
   return 1;
 }

@@ -10,7 +10,7 @@
 #include "orva_protocol.h"
 #include "protocol_codes.h"
 #include "record_sets.h"
-#include "settings_commands.h"
+#include "instrument_settings_table.h"
 #include "settings_rounds.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "channel_codes.h"
 #include "protocol_codes.h"
 #include "settings_capture_fixture.h"
-#include "settings_commands.h"
+#include "instrument_settings_table.h"
 
 namespace {
 

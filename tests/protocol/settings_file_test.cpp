@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device_classes.h"
@@ -61,10 +62,11 @@ void fillLogger(Orva_protocol& session) {
   setText(s.buildText, "B2026-07");
 }
 
-// A HandRead with two calibration entries; its name and first calibration
-// hold the texts of other keys.
+// A HandRead with two calibration entries, captured whole; its name and
+// first calibration hold the texts of other keys.
 void fillHandRead(Orva_protocol& session) {
   InstrumentSettingsRecord& s = session.instrumentSettings;
+  s.mask = 0x00AC0013;
   setText(s.name, "snowsn");
   setText(s.sn, "HR-0815");
   s.lang = 2;
@@ -99,6 +101,13 @@ class SettingsFileTest : public ::testing::Test {
     auto session = std::make_unique<Orva_protocol>(&log);
     session->credentials = CredentialBox(key.empty() ? keyPath : key);
     session->identityType = type;
+    // A logger's class, as connecting to it fills it in.
+    const std::pair<int8_t, int8_t> loggerClasses[] = {{kTypeTL30, kClassTl30}, {kTypeNX7, kClassNx7},
+                                                       {kTypeQLG, kClassQlg2}, {kTypeRB, kClassRelayBase},
+                                                       {kTypeTL3B, kClassTl3b}};
+    for (const auto& [loggerType, deviceClass] : loggerClasses) {
+      if (loggerType == type) session->loggerSettings.deviceClass = deviceClass;
+    }
     return session;
   }
 
@@ -227,7 +236,15 @@ void fillEveryInstrumentField(Orva_protocol& session) {
   fillRecords(&session.equationRecords, {"eq_1 x*2"});
 }
 
-TEST_F(SettingsFileTest, EachInstrumentKindReadsBackOnlyItsOwnSettings) {
+// The file as an earlier build wrote it: without the record of what was
+// captured.
+std::string withoutCapturedLine(std::string text) {
+  const size_t at = text.find("captured=\"");
+  if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+  return text;
+}
+
+TEST_F(SettingsFileTest, EachInstrumentKindReadsBackOnlyItsOwnSettingsFromAnEarlierFile) {
   struct Case {
     int8_t type;
     uint32_t mask;  // besides 0x4, the file's type accepted
@@ -251,10 +268,11 @@ TEST_F(SettingsFileTest, EachInstrumentKindReadsBackOnlyItsOwnSettings) {
     auto writer = newSession(c.type);
     fillEveryInstrumentField(*writer);
     ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1) << code;
+    writeText(withoutCapturedLine(fileText()));
     auto reader = newSession(c.type);
     ASSERT_EQ(ReadInfoFile(*reader, path.c_str()), 1) << code;
     const InstrumentSettingsRecord& s = reader->instrumentSettings;
-    EXPECT_EQ(s.mask, 0x4 | c.mask) << code << " differs in " << std::hex << (s.mask ^ (0x4 | c.mask));
+    ASSERT_EQ(s.mask, 0x4 | c.mask) << code << " differs in " << std::hex << (s.mask ^ (0x4 | c.mask));
     EXPECT_EQ(reader->savedMask, s.mask) << code;
     EXPECT_EQ(s.type, c.type) << code;
     // Each bit's field holds the written value.
@@ -288,7 +306,7 @@ TEST_F(SettingsFileTest, Hygra9TakesTauAndHadjOnlyTogetherAndTheFilesRecords) {
   fillRecords(&session->equationRecords, {"old 1", "old 2"});
   ASSERT_EQ(ReadInfoFile(*session, path.c_str()), 1);
   EXPECT_EQ(session->savedMask, 0x4u);
-  EXPECT_EQ(session->instrumentSettings.tau, 7);
+  EXPECT_EQ(session->instrumentSettings.tau, 0) << "half of the pair is not taken";
   EXPECT_EQ(session->userRecords.count, 0) << "the sets are the file's";
   EXPECT_EQ(session->equationRecords.count, 0);
 
@@ -301,6 +319,7 @@ TEST_F(SettingsFileTest, Hygra9TakesTauAndHadjOnlyTogetherAndTheFilesRecords) {
 TEST_F(SettingsFileTest, PlotNodeKeepsItsTwoCalibrationsNumberedFromOne) {
   auto writer = newSession(kTypePLOTNODE);
   fillHandRead(*writer);
+  writer->instrumentSettings.mask = 0x00008002;
   ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1);
   const std::string text = fileText();
   EXPECT_NE(text.find("\r\ncal01=\"0.5 cal01 1.25\"\r\ncal02=\"2.5 3.5\"\r\n"), std::string::npos);
@@ -384,7 +403,7 @@ TEST_F(SettingsFileTest, LoggerMaskCombinesTraitAndSubChannelBitsWithoutCarry) {
 // line says there is no radio, and the reading keeps it so.
 TEST_F(SettingsFileTest, LoggerTraitLineDecidesWhetherARadioIsFitted) {
   writeText("type=\"nX7\"\r\ntrait=\"16384\"\r\nrch=\"0\"\r\nrsch=\"0\"\r\n");
-  auto session = newSession(kTypeQLG);
+  auto session = newSession(kTypeNX7);
   ASSERT_EQ(ReadInfoFile(*session, path.c_str()), 1);
   EXPECT_EQ(session->loggerSettings.trait, kTraitValid);
   EXPECT_EQ(session->savedMask, kSettingTrait | kSettingRadioChannel | kSettingRadioSubChannel);

@@ -6,7 +6,7 @@
 #include "device_settings_record.h"
 #include "protocol_codes.h"
 #include "settings_capture_fixture.h"
-#include "settings_commands.h"
+#include "instrument_settings_table.h"
 #include "tl30_settings.h"
 
 namespace {
