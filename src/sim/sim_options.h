@@ -26,6 +26,7 @@ struct SimFaults {
   bool noRadio = false;         // a logger without a radio: "-rch", "-rsch", "-rver" answer "No Radio"
   bool dataFlashFail = false;   // "yes" reports "DataFlash FAIL" instead of erasing
   bool cellular = false;        // a Tl30 with a cellular modem: its trait shows it
+  std::string failingRead;      // "get" of this option (e.g. "-contr") answers "ERROR"; writes still work
 };
 
 // A radio module on the port, with radio instruments behind it that the host
