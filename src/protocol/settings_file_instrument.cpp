@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "orva_protocol.h"
 #include "instrument_settings_table.h"
+#include "orva_protocol.h"
 #include "protocol_codes.h"
 #include "record_sets.h"
 #include "settings_file_shared.h"

@@ -202,7 +202,7 @@ uint32_t presentTexts(const std::string& text) {
   return present;
 }
 
-// The class name of the file's type line, when it is one of `names`.
+// Whether the file's type line names the logger class `deviceClass`.
 bool fileOfClass(const std::string& text, int8_t deviceClass) {
   return HasTypeLine(text, DeviceClassName(deviceClass));
 }

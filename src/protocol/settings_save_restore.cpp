@@ -8,11 +8,11 @@
 #include "channel_codes.h"
 #include "command_text.h"
 #include "device_settings.h"
-#include "trait.h"
+#include "instrument_settings_table.h"
 #include "orva_protocol.h"
 #include "protocol_codes.h"
-#include "instrument_settings_table.h"
 #include "settings_file.h"
+#include "trait.h"
 
 namespace {
 

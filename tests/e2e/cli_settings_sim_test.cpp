@@ -49,11 +49,6 @@ class CliSettingsSimTest : public SimSessionTest {
     args.insert(args.end(), more.begin(), more.end());
     return Run(args, report);
   }
-  void EraseInformationFlash() {
-    const uint32_t before = sim->Snapshot().infoErases;
-    sim->EraseInformationFlash();
-    ASSERT_TRUE(sim->WaitFor([before](const SimSnapshot& s) { return s.infoErases > before; }, 2000));
-  }
 };
 
 TEST_F(CliSettingsSimTest, HandReadRoundTripThroughAnInformationFlashErase) {

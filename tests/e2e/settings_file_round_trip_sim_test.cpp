@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "credential_box.h"
 #include "sim_session_fixture.h"
 
 namespace {
@@ -80,29 +79,10 @@ class SettingsFileRoundTripTest : public SimSessionTest, public ::testing::WithP
  protected:
   std::string settingsPath = dir.file("instrument.settings.txt");
 
-  // Starts the simulator (once) and connects and logs in a new session
-  // whose credentials are sealed with a key of the test's own.
   void Open(const SimFaults& faults) {
-    const KindCase& kind = GetParam();
-    InstrumentIdentity identity{};
-    if (!sim) {
-      SimOptions options = Kind(kind.type, kind.version);
-      options.faults = faults;
-      ASSERT_GT(Connect(options, &identity), 0) << logText();
-    } else {
-      session = std::make_unique<Orva_protocol>(&log);
-      ASSERT_GT(session->DPConnect(sim->SlaveName().c_str(), 2, 3, &identity), 0) << logText();
-    }
-    session->credentials = CredentialBox(dir.file("credentials.key"));
-    if (identity.needsLogin) {
-      ASSERT_EQ(session->DPLogin(), 1) << logText();
-    }
-  }
-
-  void EraseInformationFlash() {
-    const uint32_t before = sim->Snapshot().infoErases;
-    sim->EraseInformationFlash();
-    ASSERT_TRUE(sim->WaitFor([before](const SimSnapshot& s) { return s.infoErases > before; }, 2000));
+    SimOptions options = Kind(GetParam().type, GetParam().version);
+    options.faults = faults;
+    OpenSession(options);
   }
 
   // Erases the instrument's settings, restores, and records what the
@@ -200,16 +180,16 @@ TEST_F(SimSessionTest, LoggerFileOntoAnotherKindWritesOnlyWhatThatLoggerTakes) {
   };
   SimOptions cellular = Kind(kTypeTL30, "2.05");
   cellular.faults.cellular = true;
-  ConnectTo(cellular);
-  session->credentials = CredentialBox(dir.file("credentials.key"));
+  ASSERT_NO_FATAL_FAILURE(OpenSession(cellular));
   const std::string path = dir.file("tl30.settings.txt");
   ASSERT_EQ(session->DPSaveInfo(path.c_str()), 1) << logText();
   const std::string trait = sim->Snapshot().Setting("trait");
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ConnectTo(Kind(c.type, ""));
-    session->credentials = CredentialBox(dir.file("credentials.key"));
+    session.reset();
+    sim.reset();
+    ASSERT_NO_FATAL_FAILURE(OpenSession(Kind(c.type, "")));
     const std::string ownTrait = sim->Snapshot().Setting("trait");
     ASSERT_NE(ownTrait, trait);
     const size_t from = LinesHeard(sim->Snapshot());

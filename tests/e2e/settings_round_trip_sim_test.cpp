@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "credential_box.h"
 #include "sim_session_fixture.h"
 
 namespace {
@@ -71,30 +70,10 @@ class SettingsRoundTripTest : public SimSessionTest, public ::testing::WithParam
     return held;
   }
 
-  // Connects (and logs in) a session whose credentials are sealed with a key
-  // of the test's own.
   void Open() {
-    const Family& family = GetParam();
-    SimOptions options = Kind(family.type, family.version);
-    options.faults = family.faults;
-    InstrumentIdentity identity{};
-    session.reset();
-    if (!sim) {
-      ASSERT_GT(Connect(options, &identity), 0) << logText();
-    } else {
-      session = std::make_unique<Orva_protocol>(&log);
-      ASSERT_GT(session->DPConnect(sim->SlaveName().c_str(), 2, 3, &identity), 0) << logText();
-    }
-    session->credentials = CredentialBox(dir.file("credentials.key"));
-    if (identity.needsLogin) {
-      ASSERT_EQ(session->DPLogin(), 1) << logText();
-    }
-  }
-
-  void EraseInformationFlash() {
-    const uint32_t before = sim->Snapshot().infoErases;
-    sim->EraseInformationFlash();
-    ASSERT_TRUE(sim->WaitFor([before](const SimSnapshot& s) { return s.infoErases > before; }, 2000));
+    SimOptions options = Kind(GetParam().type, GetParam().version);
+    options.faults = GetParam().faults;
+    OpenSession(options);
   }
 
   // Captures, erases, and checks that the erase changed what was captured.

@@ -4,9 +4,9 @@
 
 #include "channel_codes.h"
 #include "device_settings_record.h"
+#include "instrument_settings_table.h"
 #include "protocol_codes.h"
 #include "settings_capture_fixture.h"
-#include "instrument_settings_table.h"
 #include "tl30_settings.h"
 
 namespace {
