@@ -145,6 +145,36 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SettingsFileRoundTripTest, ::testing::ValuesIn(k
                            return name;
                          });
 
+// The SDI-12 commands that change a sensor: its calibrations, its serial
+// number, its address.
+std::vector<std::string> SensorWritesFrom(const SimSnapshot& s, size_t from) {
+  std::vector<std::string> writes;
+  for (const std::string& line : LinesFrom(s, from, "")) {
+    for (const char* prefix : {"?X5", "?Xb", "?X#", "0A"}) {
+      if (line.rfind(prefix, 0) == 0 && line != "?X#!") writes.push_back(line);
+    }
+  }
+  return writes;
+}
+
+// The digital sensor's restore from the file sends what the restore from
+// memory sends.
+TEST_F(SimSessionTest, DigitalSensorFileRestoresWhatMemoryRestores) {
+  ASSERT_NO_FATAL_FAILURE(OpenSession(Kind(kTypeHUMOXE, "")));
+  const std::string path = dir.file("sensor.settings.txt");
+  ASSERT_EQ(session->DPSaveInfo(path.c_str()), 1) << logText();
+  size_t from = LinesHeard(sim->Snapshot());
+  ASSERT_EQ(session->DPRestoreInfo(path.c_str(), nullptr), 1) << logText();
+  const std::vector<std::string> fromMemory = SensorWritesFrom(sim->Snapshot(), from);
+  ASSERT_EQ(fromMemory.size(), 4u) << "serial number, address, both calibrations";
+
+  session->DPDisconnect(true);
+  ASSERT_NO_FATAL_FAILURE(OpenSession(Kind(kTypeHUMOXE, "")));
+  from = LinesHeard(sim->Snapshot());
+  ASSERT_EQ(session->DPRestoreInfo(path.c_str(), nullptr), 1) << logText();
+  EXPECT_EQ(SensorWritesFrom(sim->Snapshot(), from), fromMemory);
+}
+
 // A digital sensor of a type with a second calibration, restored from the
 // file onto a sensor that holds others: the connected sensor's type says
 // that both calibrations are written.
