@@ -115,9 +115,8 @@ void appendField(std::string& body, const char* key, const SettingField& field) 
 
 // The lines of every instrument body, in the file's order.
 constexpr const char* kInstrumentBodyKeys[] = {
-    "name",  "sn",      "lang",     "OrvaBuild", "contr",    "config", "fvals",  "uvals",
-    "units", "adc",     "adccal",   "calprefs",  "HRUnits",  "sample", "adc15",  "adc30",
-    "location", "chai", "extCal",   "tadj",      "tau",      "hadj",
+    "name",     "sn",      "lang",   "OrvaBuild", "contr", "config", "fvals", "uvals", "units", "adc",  "adccal",
+    "calprefs", "HRUnits", "sample", "adc15",     "adc30", "location", "chai", "extCal", "tadj", "tau", "hadj",
 };
 
 bool isBodyKey(const char* key) {
