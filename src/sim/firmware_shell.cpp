@@ -245,6 +245,7 @@ FirmwareReply FirmwareShell::Get(const std::string& option, const std::string& r
   if (option == "-t" && profile_.dateTimeClock) return Reply(DateTimeText(nowMs));
   Setting* setting = Find(option);
   if (!setting) return Unsupported();
+  if (option == options_.faults.failingRead) return Error();
   const SettingKind kind = setting->definition->kind;
   if (kind == SettingKind::Text || kind == SettingKind::Number) {
     if (!rest.empty()) return Error();

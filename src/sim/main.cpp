@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
   app.add_flag("--silent-sensor", sensor.silent, "HCD, HUMO-XE: the sensor answers nothing; the bus answers \"?!\"");
   app.add_flag("--silent-bus", sensor.busSilent, "HCD, HUMO-XE: nothing on the SDI-12 bus answers");
   app.add_flag("--cellular", faults.cellular, "(TL30) a cellular modem is fitted");
+  app.add_option("--failing-read", faults.failingRead, "\"get\" of this option (e.g. -contr) answers \"ERROR\"")
+      ->type_name("OPTION");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -28,6 +28,7 @@ struct SimFaults {
   bool cellular = false;        // a Tl30 with a cellular modem: its trait shows it
   uint32_t corruptPosts = 0;    // the first K "post" commands report the code corrupt
   uint32_t refusedSets = 0;     // the first K "set" commands answer "ERROR"
+  std::string failingRead;      // "get" of this option (e.g. "-contr") answers "ERROR"; writes still work
 };
 
 // A radio module on the port, with radio instruments behind it that the host
