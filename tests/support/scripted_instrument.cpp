@@ -1,24 +1,11 @@
 #include "scripted_instrument.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
-namespace {
+#include "line_speed.h"
 
-int rateOf(speed_t speed) {
-  switch (speed) {
-    case B1200: return 1200;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    case B460800: return 460800;
-    default: return 0;
-  }
-}
+namespace {
 
 // Splits what arrived into commands: "+++" on its own, a carriage return
 // that another one follows (or that ends the input) on its own, otherwise
@@ -68,10 +55,47 @@ std::vector<std::string> splitSdi12(std::string* pending) {
   return out;
 }
 
+// Splits loader traffic: the connect request "P" on its own, otherwise each
+// line up to its carriage return, which is dropped.
+std::vector<std::string> splitLoaderUnits(std::string* pending) {
+  std::vector<std::string> out;
+  std::string& in = *pending;
+  size_t pos = 0;
+  while (pos < in.size()) {
+    if (in[pos] == 'P') {
+      out.push_back("P");
+      ++pos;
+      continue;
+    }
+    size_t end = in.find('\r', pos);
+    if (end == std::string::npos) break;
+    out.push_back(in.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  in.erase(0, pos);
+  return out;
+}
+
+std::vector<std::string> split(PeerFraming framing, std::string* pending) {
+  switch (framing) {
+    case PeerFraming::Sdi12: return splitSdi12(pending);
+    case PeerFraming::Loader: return splitLoaderUnits(pending);
+    case PeerFraming::Lines: break;
+  }
+  return splitCommands(pending);
+}
+
 }  // namespace
 
 ScriptedInstrument::ScriptedInstrument(PtyPair& pty, Responder responder, PeerFraming framing)
     : pty_(pty), responder_(std::move(responder)), framing_(framing), thread_([this] { run(); }) {}
+
+ScriptedInstrument::ScriptedInstrument(Responder responder, PeerFraming framing)
+    : ownPty_(std::make_unique<PtyPair>()),
+      pty_(*ownPty_),
+      responder_(std::move(responder)),
+      framing_(framing),
+      thread_([this] { run(); }) {}
 
 ScriptedInstrument::~ScriptedInstrument() {
   stop_ = true;
@@ -80,33 +104,41 @@ ScriptedInstrument::~ScriptedInstrument() {
 
 std::vector<std::string> ScriptedInstrument::commands() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return commands_;
+  std::vector<std::string> out;
+  for (const HeardUnit& unit : units_) out.push_back(unit.text);
+  return out;
+}
+
+std::vector<HeardUnit> ScriptedInstrument::units() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return units_;
 }
 
 size_t ScriptedInstrument::count(const std::string& command) const {
   std::lock_guard<std::mutex> lock(mutex_);
   size_t n = 0;
-  for (const std::string& c : commands_) n += c == command;
+  for (const HeardUnit& unit : units_) n += unit.text == command;
   return n;
 }
 
-int ScriptedInstrument::hostRate() const {
-  struct termios tio {};
-  if (tcgetattr(pty_.master(), &tio) != 0) return 0;
-  return rateOf(cfgetospeed(&tio));
+void ScriptedInstrument::setResponder(Responder responder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  responder_ = std::move(responder);
 }
 
 void ScriptedInstrument::handle(const std::string& command) {
-  if (hostRate() != rate_) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    commands_.push_back("<garbled>");
-    return;
-  }
+  const int hostRate = LineRate(pty_.master());
+  Responder responder;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    commands_.push_back(command);
+    if (framing_ != PeerFraming::Loader && hostRate != rate_) {
+      units_.push_back({"<garbled>", hostRate});
+      return;
+    }
+    units_.push_back({command, hostRate});
+    responder = responder_;  // called unlocked: a responder may look at what was heard
   }
-  PeerReply reply = responder_(command);
+  PeerReply reply = responder(command);
   if (!reply.text.empty()) pty_.send(reply.text);
   if (reply.switchToRate) rate_ = reply.switchToRate;
 }
@@ -127,7 +159,7 @@ void ScriptedInstrument::run() {
       continue;
     }
     pending.append(buffer, static_cast<size_t>(n));
-    auto commands = framing_ == PeerFraming::Sdi12 ? splitSdi12(&pending) : splitCommands(&pending);
+    auto commands = split(framing_, &pending);
     for (const std::string& command : commands) handle(command);
   }
 }
