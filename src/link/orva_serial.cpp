@@ -343,8 +343,9 @@ int32_t OrvaSerial::DSWait(uint32_t msTimeout, char ch) {
       LogPort(kLogTraffic, "DSWait read %zu bytes, but never found '%c' in %u ms", fill, ch, elapsed);
       return 0;
     }
-    if (outcome == ReadOutcome::Data) {
-      // Buffer full: wait out the time without spinning.
+    if (fill == kReadBufferSize - 1) {
+      // Buffer full: reads find no room and return at once, so the time is
+      // waited out in slices instead of spinning.
       DSPause(kReadSliceMs);
       continue;
     }
