@@ -34,43 +34,22 @@ std::vector<std::string> splitCommands(std::string* pending) {
   return out;
 }
 
-// Splits SDI-12 traffic: each '|' on its own, otherwise everything up to and
-// including the next '!'.
-std::vector<std::string> splitSdi12(std::string* pending) {
+// Splits traffic where one character is a unit on its own (`alone`) and
+// every other unit runs up to `end`, which it keeps or drops.
+std::vector<std::string> splitUnits(std::string* pending, char alone, char end, bool keepEnd) {
   std::vector<std::string> out;
   std::string& in = *pending;
   size_t pos = 0;
   while (pos < in.size()) {
-    if (in[pos] == '|') {
-      out.push_back("|");
+    if (in[pos] == alone) {
+      out.push_back(std::string(1, alone));
       ++pos;
       continue;
     }
-    size_t end = in.find('!', pos);
-    if (end == std::string::npos) break;
-    out.push_back(in.substr(pos, end + 1 - pos));
-    pos = end + 1;
-  }
-  in.erase(0, pos);
-  return out;
-}
-
-// Splits loader traffic: the connect request "P" on its own, otherwise each
-// line up to its carriage return, which is dropped.
-std::vector<std::string> splitLoaderUnits(std::string* pending) {
-  std::vector<std::string> out;
-  std::string& in = *pending;
-  size_t pos = 0;
-  while (pos < in.size()) {
-    if (in[pos] == 'P') {
-      out.push_back("P");
-      ++pos;
-      continue;
-    }
-    size_t end = in.find('\r', pos);
-    if (end == std::string::npos) break;
-    out.push_back(in.substr(pos, end - pos));
-    pos = end + 1;
+    size_t stop = in.find(end, pos);
+    if (stop == std::string::npos) break;
+    out.push_back(in.substr(pos, stop - pos + (keepEnd ? 1 : 0)));
+    pos = stop + 1;
   }
   in.erase(0, pos);
   return out;
@@ -78,8 +57,12 @@ std::vector<std::string> splitLoaderUnits(std::string* pending) {
 
 std::vector<std::string> split(PeerFraming framing, std::string* pending) {
   switch (framing) {
-    case PeerFraming::Sdi12: return splitSdi12(pending);
-    case PeerFraming::Loader: return splitLoaderUnits(pending);
+    // SDI-12 for a comm device: each '|' on its own, each command up to and
+    // including its '!'.
+    case PeerFraming::Sdi12: return splitUnits(pending, '|', '!', true);
+    // The loader: the connect request "P" on its own, each line up to its
+    // carriage return, which is dropped.
+    case PeerFraming::Loader: return splitUnits(pending, 'P', '\r', false);
     case PeerFraming::Lines: break;
   }
   return splitCommands(pending);
