@@ -62,6 +62,7 @@ struct SimOptions {
   std::string linkPath;         // symbolic link to the port, made when not empty
   std::string statePath;        // JSON state file, rewritten on every change when not empty
   bool pace = false;            // transfer at the line speed, 10 bits a byte
+  uint32_t answerDelayMs = 0;   // with pace: each answer starts this long after the last byte it answers
   double timeScale = 1.0;       // factor on the restart delay (tests shorten it)
   uint32_t loaderBaud = 0;      // the loader's line speed; 0: the type's
   std::string guardWord = "OBSL";   // what "boot" must be given
