@@ -77,6 +77,9 @@ void UpdaterApp::FormShow() {
   state_.loader = environment_.image ? std::make_unique<OrvaBSLHost>(state_.log.get(), *environment_.image)
                                      : std::make_unique<OrvaBSLHost>(state_.log.get());
   state_.loader->SetBootGuardWord(environment_.bootGuardWord);
+  state_.loader->SetLoaderPause(environment_.loaderPause);
+  // A close the guard could not refuse also ends the loader's connect.
+  state_.loader->SetConnectStop([this] { return StopRequested(); });
   state_.loader->SetLoaderProgress([this](uint32_t total, uint32_t done, int32_t stage, char kind) {
     return LoaderProgress(total, done, stage, kind);
   });

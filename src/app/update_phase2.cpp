@@ -32,11 +32,22 @@ int32_t UpdaterApp::UpdatePhase2() {
   OrvaBSLHost& loader = *state_.loader;
   InstrumentIdentity& identity = state_.identity;
   const bool fiveDigits = identity.extendedAddressing != 0;
+  int32_t r = 0;
 
   session.DPDisconnect(false);
+  // Nothing is erased for an image this instrument's memory cannot take
+  // where the loader keeps itself.
+  r = loader.BSLCheckImage(fiveDigits);
+  if (r < 0) {
+    ErrorOK("The firmware loaded in the " + caption + " does not fit the memory of your " + name +
+                ".\nNothing was changed on the instrument.\n\nPlease choose a firmware file made for it.\n\n[Error " +
+                std::to_string(r) + "]",
+            "Firmware File Error", MessageKind::kError);
+    return r;
+  }
   Progress(kLoaderStartPosition);
   Status("Starting the firmware loader...");
-  int32_t r = loader.BSLConnect(state_.portName, static_cast<int32_t>(identity.loaderBaudRate), true, kLoaderTries);
+  r = loader.BSLConnect(state_.portName, static_cast<int32_t>(identity.loaderBaudRate), true, kLoaderTries);
   if (r == kBSLNoLoader) {
     ErrorOK("This " + name + " does not have a working firmware loader." + "\n\nPlease contact Orvalis for help.",
             "Firmware Loader Error", MessageKind::kError);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "device_command.h"
+#include "port_access.h"
 #include "data_folder.h"
 #include "channel_options.h"
 #include "updater_app.h"
@@ -172,12 +173,11 @@ std::string UpdaterApp::ConnectionErrorText(int32_t code) const {
     case -ENODEV:
     case -ENXIO:
       return "Comm Port \"" + port + "\" isn't available.\nPlease choose a new Comm Port to use.";
-    case -EACCES:
-    case -EPERM:
-      return "Comm Port \"" + port + "\" may not be opened by your user account.\n" +
-             "Please ask your administrator to add your account to the \"dialout\" group\n" +
-             "(then log out and in again), or choose a new Comm Port to use.";
     default:
+      if (IsPortAccessError(portError)) {
+        return "Comm Port \"" + port + "\" may not be opened by your user account.\n" +
+               PortAccessAdvice(state_.portName);
+      }
       break;
   }
   switch (code) {

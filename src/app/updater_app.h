@@ -47,9 +47,10 @@ struct AppEnvironment {
   std::string bootGuardWord = "OBSL";
   // The maker's web site (scheme and host) for the addresses the notices give.
   std::string makerWebSite = kDefaultMakerWebSite;
-  // How the run pauses (the restart delay, between reconnections); DSPause
-  // when empty. Tests shorten it.
-  std::function<void(uint32_t ms)> pause;
+  // How the run pauses (the restart delay, between reconnections) and how
+  // the loader protocol does; DSPause when empty. Tests shorten them.
+  PauseFunction pause;
+  PauseFunction loaderPause;
   // The version check the tWebCheck timer runs (silently); none when empty.
   std::function<void()> versionCheck;
 };

@@ -44,6 +44,7 @@ int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
   environment.dataFolder = ask.dataFolder.empty() ? context.dataFolder() : ask.dataFolder;
   environment.errorFile = context.log().fileName();
   environment.portOptions = context.portOptions();
+  environment.loaderPause = context.loaderPause();
 
   const bool terminal = &context.err() == &std::cerr && isatty(STDERR_FILENO);
   ConsoleWindow window(context.err(), terminal, ask.yes);

@@ -35,6 +35,7 @@ class AppTest : public ::testing::Test {
       pauses.push_back(ms);
       DSPause(ms / 20);
     };
+    environment.loaderPause = [](uint32_t ms) { DSPause(ms / 20); };
     return environment;
   }
 

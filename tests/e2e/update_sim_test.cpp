@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli_app.h"
+#include "cli_runner.h"
 #include "firmware_image.h"
 #include "instrument_types.h"
 #include "ti_text_writer.h"
@@ -67,15 +67,13 @@ class UpdateSimTest : public SimSessionTest {
     ASSERT_EQ(sim->Start(), 1);
   }
   int Cli(std::vector<std::string> args, nlohmann::json* report) {
-    args.insert(args.begin(), {"orvabsl-cli", "--json", "--log", logPath, "--data-dir", dataDir});
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, errors;
-    CliEnvironment environment{&out, &errors, {dir.file("no-sysfs"), dir.file("dev")}};
-    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
-    err = errors.str();
-    if (!out.str().empty()) *report = nlohmann::json::parse(out.str());
-    return status;
+    args.insert(args.begin(), {"--json", "--log", logPath, "--data-dir", dataDir});
+    // The loader's pauses are kept short; the line still carries every byte.
+    const CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")},
+                                               [](uint32_t ms) { DSPause(ms / 20); });
+    err = outcome.err;
+    if (!outcome.out.empty()) *report = nlohmann::json::parse(outcome.out);
+    return outcome.status;
   }
   int Update(nlohmann::json* report, std::vector<std::string> more = {}) {
     std::vector<std::string> args{"update", "--port", sim->SlavePath()};
