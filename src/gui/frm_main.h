@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "timing.h"
 #include "updater_app.h"
 #include "window_operations.h"
 
@@ -20,6 +21,7 @@ class QCloseEvent;
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QShortcut;
