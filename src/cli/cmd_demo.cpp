@@ -7,31 +7,25 @@
 
 #include "cli_commands.h"
 #include "data_folder.h"
-#include "orva_sim.h"
+#include "demo_instrument.h"
 #include "update_console.h"
 
 namespace {
-
-constexpr const char* kDemoVersion = "1.37";
 
 struct DemoAsk {
   bool pace = false;
 };
 
 int RunDemo(CliContext& context, const DemoAsk& ask) {
-  SimOptions options;
-  options.type = kTypeHR;
-  options.version = kDemoVersion;
-  options.pace = ask.pace;
-  OrvaSim sim(options);
+  OrvaSim sim(DemoInstrumentOptions(ask.pace));
   const int32_t started = sim.Start();
   if (started < 0) return context.Fail(started, "cannot start the virtual instrument");
 
   UpdateAsk update;
   update.port = sim.SlavePath();
-  update.portDisplay = sim.SlaveName() + " Virtual HandRead (demo)";
+  update.portDisplay = DemoPortDisplayName(sim);
   update.dataFolder = FileInFolder(context.dataFolder(), "demo");
-  context.err() << "A virtual HandRead " << kDemoVersion << " is on " << sim.SlavePath() << ".\n" << std::flush;
+  context.err() << "A virtual HandRead " << kDemoFirmwareVersion << " is on " << sim.SlavePath() << ".\n" << std::flush;
   const int status = RunConsoleUpdate(context, update);
   sim.Stop();
   return status;

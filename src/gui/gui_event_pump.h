@@ -1,0 +1,10 @@
+// The event pump of the window: long pauses and waits of the serial link run
+// the window's pending events meanwhile, so that it repaints and answers the
+// user during an update.
+#pragma once
+
+#include <cstdint>
+
+// Runs a nested event loop for `remainingMs` milliseconds at most (0: only
+// the events already waiting). Safe to call with any remaining time.
+void PumpWindowEvents(uint32_t remainingMs);

@@ -1,0 +1,65 @@
+// orvabsl: the updater's window.
+//   orvabsl [-rep] [-factory]          update an instrument on a serial port
+//   orvabsl --demo [--pace]            update a virtual HandRead 1.37 instead
+// With --demo a virtual instrument runs on a pseudo-terminal inside the
+// program, is listed as "<port> Virtual HandRead (demo)" and selected; its
+// backup file goes to the "demo" folder inside the data folder, and the
+// remembered settings are left alone. --pace runs its line at 9600 baud.
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "data_folder.h"
+#include "demo_instrument.h"
+#include "frm_main.h"
+#include "qt_settings_store.h"
+
+namespace {
+
+int run(QApplication& application) {
+  QStringList arguments = QCoreApplication::arguments();
+  arguments.removeFirst();
+  const bool demo = arguments.removeAll("--demo") > 0;
+  const bool pace = arguments.removeAll("--pace") > 0;
+
+  AppEnvironment environment;
+  for (const QString& argument : arguments) environment.arguments.push_back(argument.toStdString());
+
+  std::unique_ptr<OrvaSim> sim;
+  QtSettingsStore userSettings;
+  MemorySettingsStore demoSettings;
+  if (demo) {
+    sim = std::make_unique<OrvaSim>(DemoInstrumentOptions(pace));
+    const int32_t started = sim->Start();
+    if (started < 0) {
+      std::fprintf(stderr, "orvabsl: cannot start the virtual instrument (error %d)\n", static_cast<int>(started));
+      return 1;
+    }
+    const std::string dataFolder = DefaultDataFolder();
+    environment.dataFolder = FileInFolder(dataFolder, "demo");
+    environment.errorFile = ErrorFileIn(dataFolder);
+    std::fprintf(stderr, "A virtual HandRead %s is on %s.\n", kDemoFirmwareVersion, sim->SlavePath().c_str());
+  }
+
+  TfrmMain window(demo ? static_cast<SettingsStore&>(demoSettings) : userSettings, environment);
+  window.show();
+  if (sim) window.app().AddExtraPort(sim->SlavePath(), DemoPortDisplayName(*sim));
+  const int status = application.exec();
+  if (sim) sim->Stop();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(kSettingsApplication);
+  try {
+    return run(application);
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, kSettingsApplication, QString::fromUtf8(e.what()));
+  }
+  return 0;
+}

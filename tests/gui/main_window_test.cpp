@@ -1,0 +1,218 @@
+// The main window at rest: its start-up texts and menu states, its keys,
+// the port list and the start-up error report.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+
+#include "builtin_image.h"
+#include "main_window_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct StartUpCase {
+  std::vector<std::string> arguments;
+  bool openEnabled;
+  bool factoryItemsShown;
+  std::vector<std::string> boxes;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, StartUpTextsAndMenuStatesFollowTheCommandLine) {
+  const StartUpCase cases[] = {
+      {{}, false, false, {"Data Erase Warning"}},
+      {{"-rep"}, true, false, {}},
+      {{"-factory"}, true, true, {}},
+      {{"-Factory", "--rep"}, false, false, {"Data Erase Warning"}},
+  };
+  for (const StartUpCase& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? std::string("no arguments") : c.arguments[0]);
+    dialogs.clear();
+    versionChecks = 0;
+    Open(c.arguments);
+    ASSERT_TRUE(StartUpDone());
+    EXPECT_EQ(Titles(), c.boxes);
+    if (!c.boxes.empty()) {
+      EXPECT_EQ(dialogs[0].icon, QMessageBox::Warning);
+      EXPECT_EQ(dialogs[0].text,
+                "WARNING: The HandRead Firmware Updater will erase all measurment data\n stored in your HandRead.\n\n"
+                " Please download any data you want to save before continuing.");
+    }
+
+    EXPECT_EQ(frm->windowTitle().toStdString(), "HandRead Firmware Updater");
+    EXPECT_EQ(frm->applicationTitle(), "HandRead Updater");
+    EXPECT_EQ(Child<QLabel>("userText1")->text().toStdString(), "This utility updates HandRead firmware to");
+    EXPECT_EQ(Child<QLabel>("userText2")->text().toStdString(), "HR 1.38 for hardware 'A' & 'B'");
+    EXPECT_EQ(Child<QLabel>("commLabel")->text().toStdString(), "Connect to HandRead with Comm Port");
+    EXPECT_EQ(Child<QLabel>("lblConnect")->text().toStdString(), "Connect HandRead to computer comm port.");
+    EXPECT_EQ(Child<QAction>("About1")->text().toStdString(), "About HandRead Firmware Updater");
+    EXPECT_FALSE(Child<QLabel>("statusText")->isVisible());
+    EXPECT_FALSE(Child<QLineEdit>("newSNstr")->isVisible());
+    EXPECT_EQ(Child<QProgressBar>("statusBar")->value(), 0);
+
+    EXPECT_EQ(Child<QAction>("OpenFirmwareFile1")->isEnabled(), c.openEnabled);
+    EXPECT_TRUE(Child<QAction>("UpdateFirmware1")->isEnabled());
+    EXPECT_FALSE(Child<QAction>("DumpFirmwareImage1")->isVisible());
+    EXPECT_TRUE(Child<QAction>("VerboseErrorFile1")->isChecked());
+    EXPECT_FALSE(Child<QAction>("VerboseErrorFile1")->isEnabled());
+    EXPECT_FALSE(Child<QAction>("ForceFindAllCommPorts1")->isChecked());
+    EXPECT_EQ(Child<QAction>("PromptforSerialNumber1")->isVisible(), c.factoryItemsShown);
+    EXPECT_EQ(Child<QAction>("DontEraseData1")->isVisible(), c.factoryItemsShown);
+
+    // An empty machine: nothing to pick, nothing to start.
+    auto* ports = Child<QComboBox>("cbCommPort");
+    ASSERT_EQ(ports->count(), 1);
+    EXPECT_EQ(ports->itemText(0).toStdString(), "No Comm Ports Found");
+    EXPECT_FALSE(Child<QPushButton>("btnStart")->isEnabled());
+
+    // Fixed size: nothing can make the window larger or smaller.
+    EXPECT_EQ(frm->minimumSize(), frm->maximumSize());
+    EXPECT_FALSE(frm->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(frm->windowFlags() & Qt::WindowMinimizeButtonHint);
+    frm.reset();
+  }
+}
+
+TEST_F(MainWindowTest, EscClosesTheIdleWindowAndSavesTheSettings) {
+  Open({"-rep"});
+  ASSERT_TRUE(StartUpDone());
+  QTest::keyClick(frm.get(), Qt::Key_Escape);
+  EXPECT_FALSE(frm->isVisible());
+  EXPECT_TRUE(dialogs.empty());
+  EXPECT_EQ(settings.ReadBool("VerboseLog"), true);
+  EXPECT_EQ(settings.ReadString("CommPort"), "");
+}
+
+TEST_F(MainWindowTest, TitleBarCloseOfTheIdleWindowAsksNothing) {
+  Open({"-rep"});
+  ASSERT_TRUE(StartUpDone());
+  EXPECT_TRUE(frm->close());
+  EXPECT_FALSE(frm->isVisible());
+  EXPECT_TRUE(dialogs.empty());
+  EXPECT_EQ(settings.ReadBool("FindAllComms"), false);
+}
+
+TEST_F(MainWindowTest, ShortcutsReachTheirCommandsOnlyWhereTheyMay) {
+  struct ShortcutCase {
+    std::vector<std::string> arguments;
+    QKeyCombination keys;
+    std::vector<std::string> dialogs;
+  };
+  const ShortcutCase cases[] = {
+      // The hidden Dump Firmware Image item still answers its shortcut.
+      {{"-rep"}, QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_D), {"Save Firmware Image"}},
+      {{"-rep"}, QKeyCombination(Qt::ControlModifier, Qt::Key_O), {"Please select a firmware file"}},
+      // Open Firmware File is disabled outside file mode.
+      {{}, QKeyCombination(Qt::ControlModifier, Qt::Key_O), {}},
+      {{"-rep"}, QKeyCombination(Qt::Key_F1), {"Help"}},
+  };
+  for (const ShortcutCase& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.keys).toString().toStdString());
+    versionChecks = 0;
+    Open(c.arguments);
+    ASSERT_TRUE(StartUpDone());
+    dialogs.clear();
+    QTest::keyClick(frm.get(), c.keys.key(), c.keys.keyboardModifiers());
+    EXPECT_EQ(Titles(), c.dialogs);
+    EXPECT_TRUE(frm->isVisible());
+    frm.reset();
+  }
+}
+
+TEST_F(MainWindowTest, HelpBoxHasNoIconAndIsLogged) {
+  Open({"-rep"});
+  ASSERT_TRUE(StartUpDone());
+  Child<QAction>("Help2")->trigger();
+  ASSERT_EQ(Titles(), std::vector<std::string>{"Help"});
+  EXPECT_EQ(dialogs[0].icon, QMessageBox::NoIcon);
+  EXPECT_EQ(dialogs[0].text.rfind("The HandRead Firmware Updater replaces the firmware that operates your HandRead.\n", 0), 0u);
+  EXPECT_NE(ReadWholeFile(frm->app().state().errorFileName).find("ErrorOK Told User:: The HandRead Firmware Updater replaces"),
+            std::string::npos);
+}
+
+TEST_F(MainWindowTest, ReplaceSerialNumberShowsTheFieldWithFocusAndHidesItAgain) {
+  Open({"-factory"});
+  ASSERT_TRUE(StartUpDone());
+  auto* item = Child<QAction>("PromptforSerialNumber1");
+  auto* field = Child<QLineEdit>("newSNstr");
+  item->trigger();
+  EXPECT_TRUE(item->isChecked());
+  EXPECT_TRUE(frm->app().state().replaceSerialNumber);
+  EXPECT_TRUE(field->isVisible());
+  EXPECT_TRUE(Child<QLabel>("newSN")->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 2000));
+  EXPECT_EQ(field->maxLength(), 15);
+  QTest::keyClicks(field, "K4A-00999");
+  EXPECT_EQ(frm->NewSerialNumberText(), "K4A-00999");
+
+  item->trigger();
+  EXPECT_FALSE(item->isChecked());
+  EXPECT_FALSE(frm->app().state().replaceSerialNumber);
+  EXPECT_FALSE(field->isVisible());
+  EXPECT_FALSE(Child<QLabel>("newSN")->isVisible());
+  EXPECT_EQ(field->text().toStdString(), "K4A-00999");
+}
+
+TEST_F(MainWindowTest, ForceFindAllCommPortsTogglesOnceAClick) {
+  Open({"-rep"});
+  ASSERT_TRUE(StartUpDone());
+  auto* item = Child<QAction>("ForceFindAllCommPorts1");
+  item->trigger();
+  EXPECT_TRUE(item->isChecked());
+  EXPECT_TRUE(frm->app().state().findAllCommPorts);
+  item->trigger();
+  EXPECT_FALSE(item->isChecked());
+  EXPECT_FALSE(frm->app().state().findAllCommPorts);
+}
+
+TEST_F(MainWindowTest, OpeningThePortListFillsItAfresh) {
+  Open({"-rep"});
+  ASSERT_TRUE(StartUpDone());
+  auto* ports = Child<QComboBox>("cbCommPort");
+  ASSERT_EQ(ports->count(), 1);
+
+  // A board port appears after start-up: its sysfs entry and device file.
+  const fs::path device = dir.path() / "sys" / "devices" / "platform" / "serial8250" / "ttyS1";
+  fs::create_directories(device);
+  fs::create_directories(dir.path() / "sys" / "class" / "tty" / "ttyS1");
+  fs::create_directory_symlink(device, dir.path() / "sys" / "class" / "tty" / "ttyS1" / "device");
+  fs::create_directories(dir.path() / "dev");
+  std::ofstream(dir.path() / "dev" / "ttyS1") << "";
+
+  ports->showPopup();
+  ASSERT_EQ(ports->count(), 1);
+  EXPECT_EQ(ports->itemText(0).toStdString(), "ttyS1 Communications Port");
+  ports->hidePopup();
+  // Until the user picks it, the port to use stays as it was.
+  EXPECT_EQ(frm->app().state().portName, "");
+  EXPECT_FALSE(Child<QPushButton>("btnStart")->isEnabled());
+
+  ports->activated(0);
+  EXPECT_EQ(frm->app().state().portName, (dir.path() / "dev" / "ttyS1").string());
+  EXPECT_TRUE(Child<QPushButton>("btnStart")->isEnabled());
+}
+
+TEST_F(MainWindowTest, BrokenBuiltInImageEndsWithTheLaunchErrorBox) {
+  const BuiltInImage& good = EmbeddedFirmwareImage();
+  BuiltInImage broken = good;
+  broken.length = good.length - 1;
+  AppEnvironment environment = Environment();
+  environment.image = &broken;
+  Open(environment);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !frm->isVisible(); }, 5000));
+  ASSERT_FALSE(dialogs.empty());
+  EXPECT_EQ(dialogs[0].title, "Application Launch Error");
+  EXPECT_EQ(dialogs[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(dialogs[0].text,
+            "The internal firware file for this HandRead Firmware Updater is corrupt.\n\n"
+            "Please restart this application and try again.");
+  EXPECT_NE(ReadWholeFile(frm->app().state().errorFileName).find("HostBSL class got an constructor error (-101)"),
+            std::string::npos);
+}
