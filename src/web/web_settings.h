@@ -1,0 +1,32 @@
+// The settings that name the web services, kept in the updater's settings
+// store beside its other settings, with the values used when they are absent.
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+// The updater's settings store: QSettings(kSettingsOrganization, kUpdaterSettingsApplication).
+inline constexpr const char* kSettingsOrganization = "Orvalis Devices, Inc";
+inline constexpr const char* kUpdaterSettingsApplication = "OrvaBSL";
+
+// Keys in the updater's settings store.
+inline constexpr const char* kWebServiceKey = "WebService";
+inline constexpr const char* kFeedbackRecipientKey = "FeedbackRecipient";
+inline constexpr const char* kWebSiteHostKey = "WebSiteHost";
+
+// Values used when a key is absent.
+inline constexpr const char* kDefaultWebService = "https://www.orvalis.com";
+inline constexpr const char* kDefaultFeedbackRecipient = "support@orvalis.com";
+inline constexpr const char* kDefaultWebSiteHost = "www.orvalis.com";
+
+struct WebSettings {
+  // The version check and the feedback service: scheme, host and port.
+  QString service = kDefaultWebService;
+  // Where feedback goes when the user names no representative.
+  QString recipient = kDefaultFeedbackRecipient;
+  // The maker's web site, named to the user when the service cannot be reached.
+  QString siteHost = kDefaultWebSiteHost;
+};
+
+// Reads the three settings; an absent or empty value gives its default.
+WebSettings LoadWebSettings(QSettings& store);
