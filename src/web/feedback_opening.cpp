@@ -11,7 +11,7 @@ void PrepareFeedbackErrorFile(OrvaLog& log, const std::string& caption) {
   }
 }
 
-bool CheckFeedbackService(WebClient& client, const std::string& siteHost, const WebMessageBox& box) {
+bool CheckFeedbackService(WebClient& client, const std::string& siteHost, const ShowWebBox& box) {
   const WebReply reply = client.Get("/");
   if (!reply.ok) box(InternetAccessErrorBox(siteHost, reply.error));
   return reply.ok;

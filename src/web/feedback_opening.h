@@ -20,4 +20,4 @@ void PrepareFeedbackErrorFile(OrvaLog& log, const std::string& caption);
 
 // Requests the service's front page. On failure shows the internet access
 // error box naming `siteHost` and returns false.
-bool CheckFeedbackService(WebClient& client, const std::string& siteHost, const WebMessageBox& box);
+bool CheckFeedbackService(WebClient& client, const std::string& siteHost, const ShowWebBox& box);

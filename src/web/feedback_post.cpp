@@ -83,7 +83,7 @@ std::string FailureMessage(int error) {
 
 }  // namespace
 
-bool AttachFile(QHttpMultiPart& form, const std::string& path, const WebMessageBox* report) {
+bool AttachFile(QHttpMultiPart& form, const std::string& path, const ShowWebBox* report) {
   const std::string name = std::filesystem::path(path).filename().string();
   QByteArray content;
   const int error = ReadRegularFile(path, &content);
@@ -103,7 +103,7 @@ bool AttachFile(QHttpMultiPart& form, const std::string& path, const WebMessageB
 
 int32_t PostFeedback(WebClient& client, const std::vector<FeedbackField>& fields,
                      const std::array<std::string, 3>& alwaysAttached, const std::string& chosenFile,
-                     const WebMessageBox& box, WebWorkListener* listener, std::string* error) {
+                     const ShowWebBox& box, WebWorkListener* listener, std::string* error) {
   error->clear();
   auto form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
   for (const FeedbackField& field : fields) form->append(TextPart(field));

@@ -21,7 +21,7 @@ inline constexpr const char* kFeedbackPath = "/php-bin/app_feedback.php";
 // is read once, now; a symbolic link or anything but a regular file is
 // refused. On failure shows the file error box through `report` when it is
 // given and returns false.
-bool AttachFile(QHttpMultiPart& form, const std::string& path, const WebMessageBox* report);
+bool AttachFile(QHttpMultiPart& form, const std::string& path, const ShowWebBox* report);
 
 // Posts the fields, each non-empty entry of `alwaysAttached` (unreported)
 // and `chosenFile` when not empty (reported through `box`). Returns 1 when
@@ -30,4 +30,4 @@ bool AttachFile(QHttpMultiPart& form, const std::string& path, const WebMessageB
 // what went wrong ("" when the service simply did not confirm).
 int32_t PostFeedback(WebClient& client, const std::vector<FeedbackField>& fields,
                      const std::array<std::string, 3>& alwaysAttached, const std::string& chosenFile,
-                     const WebMessageBox& box, WebWorkListener* listener, std::string* error);
+                     const ShowWebBox& box, WebWorkListener* listener, std::string* error);

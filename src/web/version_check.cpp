@@ -44,7 +44,7 @@ WebBox VersionFinderBox(const std::string& title, uint32_t current, uint32_t lat
   return {"Version Finder", text, WebBoxKind::Information};
 }
 
-int32_t CheckVersion(const VersionCheckInput& input, WebClient& client, const WebMessageBox& box,
+int32_t CheckVersion(const VersionCheckInput& input, WebClient& client, const ShowWebBox& box,
                      const OpenWebPage& open, VersionCheckReport* report) {
   VersionCheckReport local;
   VersionCheckReport& found = report ? *report : local;

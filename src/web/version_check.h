@@ -35,7 +35,7 @@ struct VersionCheckReport {
 // failures are shown only when not silent. Opens the page only when the user
 // answers Yes. Returns the latest version number, or 0 when there was nothing
 // to check or the check failed; `report` (may be null) receives the details.
-int32_t CheckVersion(const VersionCheckInput& input, WebClient& client, const WebMessageBox& box,
+int32_t CheckVersion(const VersionCheckInput& input, WebClient& client, const ShowWebBox& box,
                      const OpenWebPage& open, VersionCheckReport* report = nullptr);
 
 // The texts of the check's boxes.

@@ -16,4 +16,4 @@ struct WebBox {
 };
 
 // Shows a box modally; returns true when the user answered Yes.
-using WebMessageBox = std::function<bool(const WebBox&)>;
+using ShowWebBox = std::function<bool(const WebBox&)>;

@@ -19,7 +19,7 @@ struct ScriptedBoxes {
   std::vector<WebBox> shown;
   std::deque<bool> answers;
 
-  WebMessageBox handler() {
+  ShowWebBox handler() {
     return [this](const WebBox& box) {
       shown.push_back(box);
       if (!box.askYesNo || answers.empty()) return false;
