@@ -246,7 +246,10 @@ void TfrmWeb::btnSendClick() {
     SaveFeedbackContacts(store, {edName->text(), edCompany->text(), edTelephone->text(), edEmail->text(),
                                  edEmailTo->text()});
   }
+  // The post is under way from here: closing the form aborts it.
+  uploading_ = true;
   const int32_t result = PostFeedback();
+  uploading_ = false;
   btnSend->setEnabled(true);
   QApplication::restoreOverrideCursor();
   if (result == kWebFeedbackSent) {
@@ -276,9 +279,10 @@ void TfrmWeb::HTTPWorkBegin(WebWorkMode mode, int64_t expected) {
   uploading_ = true;
 }
 
+// Window messages already run while a request waits in its event loop; a
+// nested round of them here would stall the upload's own data feed.
 void TfrmWeb::HTTPWork(WebWorkMode mode, int64_t done) {
   if (mode == WebWorkMode::Write) pbWeb->setValue(static_cast<int>(std::min<int64_t>(done, pbWeb->maximum())));
-  QCoreApplication::processEvents();
 }
 
 void TfrmWeb::HTTPWorkEnd(WebWorkMode mode) {

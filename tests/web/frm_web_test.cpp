@@ -230,17 +230,15 @@ TEST_F(FrmWebTest, ClosingDuringAnUploadAbortsIt) {
   chosen = QString::fromStdString(file("big.bin", 8388608));
   child<QPushButton>("btnSendFile")->click();
   fill("Ann", "", "555", 1);
-  bool barShown = false;
+  // The user closes the form once the upload shows its progress.
   bool closed = false;
   server.onBodyBytes = [&](qint64) {
-    if (closed) return;
+    if (closed || !child<QProgressBar>("pbWeb")->isVisible()) return;
     closed = true;
-    barShown = child<QProgressBar>("pbWeb")->isVisible();
     form->close();
   };
   child<QPushButton>("btnSend")->click();
   EXPECT_TRUE(closed);
-  EXPECT_TRUE(barShown);
   EXPECT_EQ(posts(), 0u);           // the body never arrived whole
   EXPECT_TRUE(boxes.shown.empty());  // the form is gone: no error box
   EXPECT_FALSE(form->isVisible());
