@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,8 @@ class FrmWebTest : public ::testing::Test {
     return widget;
   }
   QLineEdit* edit(const char* name) { return child<QLineEdit>(name); }
+  // Clicks a button as the user does, through the window system's events.
+  void click(const char* name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
 
   void fill(const char* name, const char* email, const char* telephone, int respondVia, const char* emailTo = "") {
     edit("edName")->setText(name);
@@ -154,7 +157,7 @@ TEST_F(FrmWebTest, FailedChecksFocusTheirControl) {
   for (const CheckCase& c : cases) {
     fill(c.name, c.email, c.telephone, c.respondVia, c.emailTo);
     boxes.shown.clear();
-    child<QPushButton>("btnSend")->click();
+    click("btnSend");
     ASSERT_EQ(boxes.shown.size(), 1u) << c.focus;
     EXPECT_EQ(boxes.shown[0].caption, c.caption) << c.focus;
     ASSERT_NE(form->focusWidget(), nullptr) << c.focus;
@@ -169,7 +172,7 @@ TEST_F(FrmWebTest, SendPostsThanksAndRemembers) {
   fill("Ann Lee", "", "", 0, "rep@example.com");
   child<QComboBox>("cbFeedbackType")->setCurrentIndex(2);
   child<QPlainTextEdit>("reDescription")->setPlainText("The clock drifts.");
-  child<QPushButton>("btnSend")->click();
+  click("btnSend");
 
   ASSERT_EQ(posts(), 1u);
   const auto parts = FormParts(server.requests.back());
@@ -194,7 +197,7 @@ TEST_F(FrmWebTest, UnconfirmedPostKeepsTheFormOpen) {
   server.answer(kFeedbackPath, {200, "<html>Thank you</html>"});
   ASSERT_TRUE(form->ShowFeedback());
   fill("Ann", "", "555", 1);
-  child<QPushButton>("btnSend")->click();
+  click("btnSend");
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Error Sending Feedback");
   EXPECT_EQ(boxes.shown[0].text,
@@ -205,20 +208,20 @@ TEST_F(FrmWebTest, UnconfirmedPostKeepsTheFormOpen) {
 TEST_F(FrmWebTest, ChosenFileLimitAndDisappearance) {
   ASSERT_TRUE(form->ShowFeedback());
   chosen = QString::fromStdString(file("over.bin", 8388609));
-  child<QPushButton>("btnSendFile")->click();
+  click("btnSendFile");
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "File Size Error");
   EXPECT_NE(boxes.shown[0].text.find("(this file is 8.0 MB)"), std::string::npos);
   EXPECT_EQ(edit("edSendFile")->text(), "");
 
   chosen = QString::fromStdString(file("limit.bin", 8388608));
-  child<QPushButton>("btnSendFile")->click();
+  click("btnSendFile");
   EXPECT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(edit("edSendFile")->text(), "limit.bin");
 
   std::filesystem::remove(chosen.toStdString());
   fill("Ann", "", "555", 1);
-  child<QPushButton>("btnSend")->click();
+  click("btnSend");
   ASSERT_EQ(boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.shown[1].caption, "Error Reading File");
   EXPECT_EQ(posts(), 0u);
@@ -228,7 +231,7 @@ TEST_F(FrmWebTest, ChosenFileLimitAndDisappearance) {
 TEST_F(FrmWebTest, ClosingDuringAnUploadAbortsIt) {
   ASSERT_TRUE(form->ShowFeedback());
   chosen = QString::fromStdString(file("big.bin", 8388608));
-  child<QPushButton>("btnSendFile")->click();
+  click("btnSendFile");
   fill("Ann", "", "555", 1);
   // The user closes the form once the upload shows its progress.
   bool closed = false;
@@ -237,7 +240,7 @@ TEST_F(FrmWebTest, ClosingDuringAnUploadAbortsIt) {
     closed = true;
     form->close();
   };
-  child<QPushButton>("btnSend")->click();
+  click("btnSend");
   EXPECT_TRUE(closed);
   EXPECT_EQ(posts(), 0u);           // the body never arrived whole
   EXPECT_TRUE(boxes.shown.empty());  // the form is gone: no error box
