@@ -34,7 +34,10 @@ struct FeedbackOptions {
 int FinishWithBox(CliContext& context, int32_t result, const WebBox& box) {
   const bool sent = result == kWebFeedbackSent;
   if (context.json()) {
-    context.out() << nlohmann::json{{"result", result}, {"box", BoxJson(box)}}.dump() << '\n';
+    // A file name in the box may hold bytes that are not UTF-8: they are replaced.
+    context.out() << nlohmann::json{{"result", result}, {"box", BoxJson(box)}}.dump(
+                         -1, ' ', false, nlohmann::json::error_handler_t::replace)
+                  << '\n';
   } else {
     (sent ? context.out() : context.err()) << BoxText(box);
   }
@@ -52,7 +55,8 @@ int RunFeedback(CliContext& context, const FeedbackOptions& options) {
       return FinishWithBox(context, kWebAttachmentRefused, *problem);
     }
   }
-  if (auto problem = CheckFeedbackEntry(entry)) return FinishWithBox(context, kWebAttachmentRefused, problem->box);
+  // A failed check sends nothing: result 0.
+  if (auto problem = CheckFeedbackEntry(entry)) return FinishWithBox(context, 0, problem->box);
 
   CliWeb web(context, options.service);
   int status = kCliExitOk;
