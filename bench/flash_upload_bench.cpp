@@ -1,9 +1,10 @@
 // Upload efficiency: the whole loader sequence of `flash` (connect, erase,
 // upload, vectors, close) for the built-in image into a virtual HandRead that
-// paces its line at 9600 baud, 10 bits a byte. The counters set the time
-// against the floor: every byte that crossed the line at 10 bits plus the
-// pauses the loader protocol prescribes, and the host's CPU time against the
-// wall time.
+// paces its line at 9600 baud, 10 bits a byte, and answers each line a fixed
+// delay (the argument, in ms) after its last byte, as real instruments do.
+// The counters set the time against the floor: every byte that crossed the
+// line at 10 bits, the pauses the loader protocol prescribes and the answer
+// delays; and the host's CPU time against the wall time.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -36,10 +37,19 @@ double lineBytes(const SimSnapshot& state) {
   return bytes;
 }
 
+// Lines the instrument answered: each answer waited out the delay once.
+double answers(const SimSnapshot& state) {
+  double count = 0;
+  for (const TranscriptEntry& e : state.transcript) count += e.answer.empty() ? 0 : 1;
+  return count;
+}
+
 void BM_FlashBuiltInImagePaced(benchmark::State& state) {
+  const auto answerDelayMs = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {
     SimOptions options;
     options.pace = true;
+    options.answerDelayMs = answerDelayMs;
     OrvaSim sim(options);
     if (sim.Start() < 0) {
       state.SkipWithError("orva-sim did not start");
@@ -62,15 +72,25 @@ void BM_FlashBuiltInImagePaced(benchmark::State& state) {
       state.SkipWithError("flash failed");
       return;
     }
-    const double floorMs = lineBytes(after) * kBitsPerByte / kBaud * 1e3 + kPrescribedPausesMs;
+    const double floorMs =
+        lineBytes(after) * kBitsPerByte / kBaud * 1e3 + kPrescribedPausesMs + answers(after) * answerDelayMs;
     state.counters["wall_s"] = wallMs / 1e3;
     state.counters["floor_s"] = floorMs / 1e3;
     state.counters["over_floor_pct"] = (wallMs / floorMs - 1) * 100;
     state.counters["host_cpu_pct"] = cpuMs / wallMs * 100;
     state.counters["line_bytes"] = lineBytes(after);
+    state.counters["answers"] = answers(after);
   }
 }
-BENCHMARK(BM_FlashBuiltInImagePaced)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FlashBuiltInImagePaced)
+    ->ArgName("answer_delay_ms")
+    ->Arg(0)
+    ->Arg(20)
+    ->Arg(60)
+    ->Arg(120)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,12 +1,15 @@
 // Answers to the protocol session's commands: the input is one reply as the
 // channel hands it over (cut to the session's 512-byte reply buffer), read
-// as battery, self-check, confirmation, text value and number.
+// as battery, self-check, confirmation, text value and number, and as the
+// version text an identity is made of.
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "instrument_types.h"
 #include "session_answers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,5 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   long number = 0;
   ExtractValueLong(text, &number);
+
+  InstrumentIdentity identity{};
+  const int32_t parsed = ParseVersionText(text, &identity);
+  if (parsed != 1 && parsed != -30 && parsed != -10) abort();
+  if (identity.version > INT32_MAX) abort();  // saturates, never wraps
   return 0;
 }

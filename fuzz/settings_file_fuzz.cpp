@@ -26,7 +26,8 @@ void checkSession(const Orva_protocol& session) {
   checkText(s.sn), checkText(s.name), checkText(s.location), checkText(s.config), checkText(s.unitsText);
   checkText(s.sample), checkText(s.chai), checkText(s.fvals), checkText(s.uvals), checkText(s.adc);
   checkText(s.adccal), checkText(s.adc15), checkText(s.adc30), checkText(s.ext), checkText(s.tadj);
-  checkText(s.hadj);
+  checkText(s.hadj), checkText(s.wtoffset), checkText(s.wtfactory), checkText(s.p1offset), checkText(s.sys);
+  checkText(s.autoText);
   for (const auto& cal : s.cal) checkText(cal);
   checkText(session.sensor.x4Calibration), checkText(session.sensor.xaCalibration);
   checkText(session.sensor.serialNumber);
@@ -43,13 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   kTypeHR,   kTypeHCD, kTypePW70, kTypeHVS, kTypeHG9, kTypeTL3};
   const std::string text(reinterpret_cast<const char*>(data), size);
   for (int8_t type : kTypes) {
-    Orva_protocol session(nullptr);
-    // No key exists there: sealed values are read as ones that do not open.
-    session.credentials = CredentialBox("/nonexistent-orva-fuzz/credentials.key");
-    session.identityType = type;
-    const int32_t rc = ReadSettingsText(session, text, "fuzz.settings.txt");
-    if (rc != 1 && rc != -30 && rc != -13 && rc != -60) abort();
-    checkSession(session);
+    // Firmware before and after the versions that capture more.
+    for (int32_t version : {100, 205}) {
+      Orva_protocol session(nullptr);
+      // No key exists there: sealed values are read as ones that do not open.
+      session.credentials = CredentialBox("/nonexistent-orva-fuzz/credentials.key");
+      session.identityType = type;
+      session.identity.version = static_cast<uint32_t>(version);
+      session.loggerSettings.version = version;
+      const int32_t rc = ReadSettingsText(session, text, "fuzz.settings.txt");
+      if (rc != 1 && rc != -30 && rc != -13 && rc != -60) abort();
+      checkSession(session);
+    }
   }
   return 0;
 }

@@ -31,6 +31,10 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
   bool attempted = false;
 
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
+    if (StopRequested()) {
+      result = kBSLCancelled;
+      break;
+    }
     attempted = true;
     DSPurge(1);
     std::memset(answer, 0, sizeof answer);
@@ -41,13 +45,13 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
     const std::string boot = "boot " + bootGuardWord_ + "\r";
     int32_t rc = DSWrite(boot.data(), static_cast<uint32_t>(boot.size()), &written);
     if (rc < 0) return rc;
-    DSPause(kAfterBootMs);
+    Pause(kAfterBootMs);
     rc = DSRead(answer, kProbeAnswerSize - 1, &got);
     if (rc < 0) return rc;
 
     if (contains(answer, "ERROR")) {
       result = kBSLUnexpectedAnswer;
-      DSPause(kRetryPauseMs);
+      Pause(kRetryPauseMs);
       continue;
     }
     if (contains(answer, "OrvaBSL MISSING")) {
@@ -60,7 +64,7 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
     }
     if (got == 0) {
       result = kBSLNoLoader;
-      DSPause(kRetryPauseMs);
+      Pause(kRetryPauseMs);
       continue;
     }
     if (contains(answer, "OK") || contains(answer, "$$")) result = kBSLOk;
@@ -75,10 +79,14 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
       if (rc < 0) return rc;
     }
     for (attachAttempt = 1; attachAttempt <= retries_; ++attachAttempt) {
+      if (StopRequested()) {
+        result = kBSLCancelled;
+        break;
+      }
       std::memset(answer, 0, sizeof answer);
       int32_t rc = DSWrite("\r", 1, &written);
       if (rc < 0) return rc;
-      DSPause(kAfterAttachMs);
+      Pause(kAfterAttachMs);
       rc = DSRead(answer, kProbeAnswerSize - 1, &got);
       if (rc < 0) return rc;
       if (answer[0] != '$') {
@@ -91,7 +99,7 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
       std::snprintf(request, sizeof request, "%c", kConnectRequest);
       rc = DSWrite(request, 1, &written);
       if (rc < 0) return rc;
-      DSPause(kAfterAttachMs);
+      Pause(kAfterAttachMs);
       rc = DSRead(answer, kProbeAnswerSize - 1, &got);
       if (rc < 0) return rc;
       if (std::strchr(answer, '#')) {
@@ -99,7 +107,7 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
         break;
       }
       result = kBSLUnexpectedAnswer;
-      DSPause(kRetryPauseMs);
+      Pause(kRetryPauseMs);
     }
   }
 
@@ -126,14 +134,14 @@ int32_t OrvaBSLHost::BSLCheck(const std::string& portName, int32_t baud) {
     }
     connected_ = true;
   }
-  DSPause(kAfterOpenMs);
+  Pause(kAfterOpenMs);
   DSPurge(1);
   char answer[kProbeAnswerSize] = {};
   uint32_t written = 0;
   uint32_t got = 0;
   int32_t rc = DSWrite("\r", 1, &written);
   if (rc < 0) return rc;
-  DSPause(kAfterProbeMs);
+  Pause(kAfterProbeMs);
   rc = DSRead(answer, kProbeAnswerSize - 1, &got);
   if (rc < 0) return rc;
   if (std::strchr(answer, '?')) {
@@ -165,14 +173,18 @@ int32_t OrvaBSLHost::BSLConnect(const std::string& portName, int32_t baud, bool 
     return rc;
   }
   connected_ = true;
-  DSPause(kAfterOpenMs);
+  Pause(kAfterOpenMs);
 
   int32_t result = kBSLOk;
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
+    if (StopRequested()) {
+      result = kBSLCancelled;
+      break;
+    }
     rc = BSLInvocation(baud);
     if (rc < 0) {
       result = rc;
-      if (BSLCheck(portName, baud) != kBSLLoaderActive) break;
+      if (rc == kBSLCancelled || BSLCheck(portName, baud) != kBSLLoaderActive) break;
       result = kBSLOk;
     }
     char answer[kVersionAnswerSize] = {};
@@ -180,16 +192,17 @@ int32_t OrvaBSLHost::BSLConnect(const std::string& portName, int32_t baud, bool 
     rc = BSLCommand('g', static_cast<const char*>(nullptr), 0, '\r', answer, &ms);
     if (rc < 0) {
       result = rc;
-      DSPause(kRetryPauseMs);
+      Pause(kRetryPauseMs);
       continue;
     }
     if (contains(answer, "ERROR")) {
       result = kBSLUnexpectedAnswer;
-      DSPause(kRetryPauseMs);
+      Pause(kRetryPauseMs);
       continue;
     }
+    // A loader numbers its versions from 1; "+0+" or a negative number is no version.
     int version = 0;
-    if (std::sscanf(answer, "+%d+", &version) == 1) {
+    if (std::sscanf(answer, "+%d+", &version) == 1 && version > 0) {
       loaderVersion_ = version;
       result = version;
       break;
@@ -209,6 +222,6 @@ int32_t OrvaBSLHost::BSLClose() {
   if (!connected_) return 0;
   int32_t rc = DSClose();
   connected_ = false;
-  DSPause(kAfterCloseMs);
+  Pause(kAfterCloseMs);
   return rc;
 }

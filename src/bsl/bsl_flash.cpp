@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bsl_frame.h"
+#include "bsl_memory_map.h"
 #include "orva_bsl_host.h"
 
 namespace {
@@ -16,11 +17,7 @@ constexpr uint32_t kSegmentsPerReport = 10;
 constexpr uint32_t kBlockCharacters = 512;  // 256 bytes per 'W' frame
 constexpr uint32_t kBlockBytes = kBlockCharacters / 2;
 constexpr uint32_t kProgressStep = 512;     // image characters between reports
-constexpr uint32_t kReservedStart = 0xFA00;
-constexpr uint32_t kReservedEnd = 0xFFFF;
-constexpr uint32_t kAboveReserved = 0x10000;
-
-bool inReservedArea(uint32_t address) { return address >= kReservedStart && address <= kReservedEnd; }
+constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
 
 int elapsedSeconds(uint32_t start) { return static_cast<int>((DSMilliseconds() - start) / 1000); }
 
@@ -35,7 +32,7 @@ int32_t OrvaBSLHost::BSLSendAddress(uint32_t address, bool fiveDigits) {
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
     result = BSLCommand('@', text, static_cast<uint32_t>(length), '\r', answer, &ms);
     if (result >= 0) break;
-    DSPause(kRetryPauseMs);
+    Pause(kRetryPauseMs);
   }
   if (result >= 0) {
     Log(kLogMilestone, "BSLSendAddress (%05X) successful", address);
@@ -52,7 +49,7 @@ int32_t OrvaBSLHost::EraseSegment(uint32_t address, bool fiveDigits) {
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
     result = BSLCommand('X', &address, 1, '\r', answer, &ms, fiveDigits);
     if (result >= 0) break;
-    DSPause(kRetryPauseMs);
+    Pause(kRetryPauseMs);
   }
   return result;
 }
@@ -60,8 +57,11 @@ int32_t OrvaBSLHost::EraseSegment(uint32_t address, bool fiveDigits) {
 int32_t OrvaBSLHost::BSLEraseINFO(uint32_t start, uint32_t segmentCount, uint32_t segmentSize, bool fiveDigits) {
   const uint32_t begin = DSMilliseconds();
   int32_t result = kBSLOk;
+  // Segments past the end of the address space would wrap to the bottom of
+  // memory: nothing is erased then.
+  if (start + uint64_t{segmentCount} * segmentSize > kAddressSpace) result = kBSLOutOfRange;
   uint32_t address = start;
-  for (uint32_t segment = 0; segment < segmentCount; ++segment) {
+  for (uint32_t segment = 0; segment < segmentCount && result > 0; ++segment) {
     result = EraseSegment(address, fiveDigits);
     if (result < 0) break;
     address += segmentSize;
@@ -77,7 +77,7 @@ int32_t OrvaBSLHost::BSLEraseINFO(uint32_t start, uint32_t segmentCount, uint32_
 }
 
 int32_t OrvaBSLHost::BSLEraseFlash(uint32_t from, uint32_t to, bool fiveDigits) {
-  if (inReservedArea(from)) return kBSLOutOfRange;
+  if (InReservedArea(from)) return kBSLOutOfRange;
   const uint32_t begin = DSMilliseconds();
   const uint32_t total = to > from ? (to - from) / kMainSegmentSize : 0;
   int32_t result = kBSLOk;
@@ -90,8 +90,9 @@ int32_t OrvaBSLHost::BSLEraseFlash(uint32_t from, uint32_t to, bool fiveDigits) 
     }
     result = EraseSegment(address, fiveDigits);
     if (result < 0) break;
+    if (to - address <= kMainSegmentSize) break;  // the last segment; stepping on could wrap
     address += kMainSegmentSize;
-    if (inReservedArea(address)) address = kAboveReserved;
+    if (InReservedArea(address)) address = kAboveReserved;
   }
   ReportProgress(total, total, 2, 'X');
   const long seconds = elapsedSeconds(begin);
@@ -110,7 +111,7 @@ int32_t OrvaBSLHost::SendBlock(const char* block, uint32_t length, uint32_t addr
   for (uint32_t attempt = 1; attempt <= retries_; ++attempt) {
     result = BSLCommand('W', block, length, '\r', answer, &ms);
     if (result >= 0) break;
-    DSPause(kRetryPauseMs);
+    Pause(kRetryPauseMs);
     if (attempt == retries_) break;
     // The loader may have moved its write address with the refused block.
     int32_t rc = BSLSendAddress(address, fiveDigits);
@@ -174,14 +175,14 @@ int32_t OrvaBSLHost::BSLSendFirmware(bool fiveDigits) {
 }
 
 int32_t OrvaBSLHost::BSLSendVectors() {
-  DSPause(kBeforeVectorsMs);
+  Pause(kBeforeVectorsMs);
   char answer[kMinAnswerBuffer];
   uint32_t ms = 0;
   int32_t result = kBSLNoAttempt;
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
     result = BSLCommand('V', vectors_, kVectorCount, '+', answer, &ms, false);
     if (result >= 0) break;
-    DSPause(kRetryPauseMs);
+    Pause(kRetryPauseMs);
   }
   if (result < 0) {
     Log(kLogFailure, "BSLSendVectors failed with error %d", result);

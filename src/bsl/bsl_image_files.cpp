@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 
 #include "firmware_file_name.h"
 #include "orva_bsl_host.h"
@@ -49,8 +50,12 @@ int32_t OrvaBSLHost::BSLLoadTIFile(const std::string& path) {
   const uint32_t start = DSMilliseconds();
   errno = 0;
   File file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    int err = errno != 0 ? errno : EIO;
+  int err = file ? 0 : (errno != 0 ? errno : EIO);
+  // A directory opens for reading here but is no file: it is refused as the
+  // system would refuse reading it, not mistaken for a file too large to hold.
+  struct stat status {};
+  if (file && fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) err = EISDIR;
+  if (err != 0) {
     Log(kLogFailure, "BSLLoadTIFile got error %d trying to open datafile %s", err, path.c_str());
     return -err;
   }

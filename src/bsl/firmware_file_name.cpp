@@ -12,15 +12,16 @@ constexpr size_t kMaxVersionDigits = 11;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The instrument type whose code (types 1..21) equals `word`, or 0.
-uint8_t typeForCode(const std::string& word) {
+}  // namespace
+
+uint8_t InstrumentTypeForCode(const std::string& code) {
+  std::string upper = code;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (int type = 1; type < kInstrumentTypeCount; ++type) {
-    if (word == InstrumentTypeCode(type)) return static_cast<uint8_t>(type);
+    if (upper == InstrumentTypeCode(type)) return static_cast<uint8_t>(type);
   }
   return 0;
 }
-
-}  // namespace
 
 FirmwareFileName ParseFirmwareFileName(const std::string& path) {
   FirmwareFileName result;
@@ -32,9 +33,7 @@ FirmwareFileName ParseFirmwareFileName(const std::string& path) {
   size_t extension = d.find(".txt");
   if (extension != std::string::npos) d.erase(extension);
 
-  std::string code = d.substr(0, d.find_first_of(" -_"));
-  for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  result.instrumentType = typeForCode(code);
+  result.instrumentType = InstrumentTypeForCode(d.substr(0, d.find_first_of(" -_")));
 
   size_t separator = d.find_first_of(" -");
   if (separator != std::string::npos) {

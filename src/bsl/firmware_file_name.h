@@ -14,5 +14,8 @@ struct FirmwareFileName {
   int32_t version = 0;         // 0 when the name holds no usable number
 };
 
+// The instrument type (1..21) whose code equals `code` in upper case, or 0.
+uint8_t InstrumentTypeForCode(const std::string& code);
+
 // The path may use '/' or '\' between folders; only the last part counts.
 FirmwareFileName ParseFirmwareFileName(const std::string& path);

@@ -64,6 +64,14 @@ bool OrvaBSLHost::ReportProgress(uint32_t total, uint32_t done, int32_t stage, c
   return progressHook_(total, done, stage, kind);
 }
 
+void OrvaBSLHost::Pause(uint32_t ms) const {
+  if (pause_) {
+    pause_(ms);
+  } else {
+    DSPause(ms);
+  }
+}
+
 void OrvaBSLHost::Log(uint32_t level, const char* format, ...) const {
   if (!log()) return;
   va_list args;

@@ -31,6 +31,9 @@ class OrvaBSLHost : public OrvaSerial {
   int32_t BSLWriteTIFile(const std::string& path);
   // Sets description, instrument type and version number from a file name.
   void BSLParseFileName(const std::string& path);
+  // Names the instrument type the loaded image is for (when its file name
+  // did not tell).
+  void SetInstrumentType(uint8_t type) { instrumentType_ = type; }
 
   // ---- Connection and frames
   // Opens the port, enters and attaches to the loader, reads its version.
@@ -51,6 +54,14 @@ class OrvaBSLHost : public OrvaSerial {
   int32_t BSLCommand(char letter, const char* payload, uint32_t length, char awaited, char* answer,
                      uint32_t* milliseconds);
 
+  // ---- Checks before the loader is started
+  // Checks that every section of the image can be written with the run's
+  // address width and stays out of the reserved area 0xFA00-0xFFDF, where the
+  // instrument keeps what the host never erases. Returns 1, or -100 after
+  // logging the first section that cannot be written (its address goes to
+  // `badSection` when given).
+  int32_t BSLCheckImage(bool fiveDigits, uint32_t* badSection = nullptr);
+
   // ---- Flash operations (on an attached loader)
   int32_t BSLSendAddress(uint32_t address, bool fiveDigits);
   int32_t BSLEraseINFO(uint32_t start, uint32_t segmentCount, uint32_t segmentSize, bool fiveDigits);
@@ -60,6 +71,12 @@ class OrvaBSLHost : public OrvaSerial {
 
   // ---- Settings
   void SetLoaderProgress(LoaderProgress hook) { progressHook_ = std::move(hook); }
+  // Takes the fixed pauses of the loader protocol (DSPause when empty). Tests
+  // shorten or record them; the answer time-outs stay as they are.
+  void SetLoaderPause(PauseFunction pause) { pause_ = std::move(pause); }
+  // Asked before each step of BSLConnect (each attempt of "boot", attach and
+  // version request); true ends the connect with -40.
+  void SetConnectStop(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
   // The word the instruments' "boot" command requires: four letters A-Z.
   // Returns 1, or -11 (and keeps the old word) for anything else.
   int32_t SetBootGuardWord(const std::string& word);
@@ -85,6 +102,8 @@ class OrvaBSLHost : public OrvaSerial {
   int32_t EraseSegment(uint32_t address, bool fiveDigits);
   // Calls the hook when the progress flag is set; true means go on.
   bool ReportProgress(uint32_t total, uint32_t done, int32_t stage, char kind);
+  void Pause(uint32_t ms) const;
+  bool StopRequested() const { return stopRequested_ && stopRequested_(); }
   void Log(uint32_t level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
 
   int32_t loaderVersion_ = 0;
@@ -102,5 +121,7 @@ class OrvaBSLHost : public OrvaSerial {
   std::unique_ptr<char[]> commandBuffer_;
   std::unique_ptr<char[]> payloadBuffer_;
   LoaderProgress progressHook_;
+  PauseFunction pause_;
+  std::function<bool()> stopRequested_;
   std::string bootGuardWord_ = "OBSL";
 };

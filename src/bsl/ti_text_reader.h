@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "bsl_memory_map.h"
 #include "builtin_image.h"
 
 // Address ranges of the instruments' memory map that the reader treats apart.
 constexpr uint32_t kVectorTableStart = 0xFFE0;  // vector section: 0xFFE0..0xFFFE
 constexpr uint32_t kVectorTableEnd = 0xFFFF;
-constexpr uint32_t kReservedSectionStart = 0xFA00;  // sections starting here are dropped ...
+constexpr uint32_t kReservedSectionStart = kReservedStart;  // sections starting here are dropped ...
 constexpr uint32_t kReservedSectionEnd = 0xFDFF;    // ... up to, not including, this address
-constexpr uint32_t kHighestImageAddress = 0xFFFFF;  // five hex digits in the image text
+constexpr uint32_t kHighestImageAddress = kHighestFiveDigitAddress;  // five hex digits in the image text
 
 enum class TITextVerdict {
   Converted,

@@ -7,6 +7,8 @@ CliRun SetupBslCheckCommand(CLI::App& command);
 CliRun SetupDumpCommand(CLI::App& command);
 CliRun SetupSessionCommand(CLI::App& command);
 CliRun SetupSettingsCommand(CLI::App& command);
+CliRun SetupUpdateCommand(CLI::App& command);
+CliRun SetupDemoCommand(CLI::App& command);
 CliRun SetupCheckVersionCommand(CLI::App& command);
 CliRun SetupFeedbackCommand(CLI::App& command);
 
@@ -20,6 +22,8 @@ const CliCommand kCommands[] = {
     {"dump", "write the firmware image as the loader sends it", SetupDumpCommand},
     {"session", "connect to an instrument, show what it is and run session checks", SetupSessionCommand},
     {"settings", "save an instrument's settings to a file, or restore them from one", SetupSettingsCommand},
+    {"update", "update an instrument's firmware, keeping its settings", SetupUpdateCommand},
+    {"demo", "update a virtual HandRead 1.37 to the built-in firmware, without hardware", SetupDemoCommand},
     {"check-version", "ask the version service whether newer firmware exists", SetupCheckVersionCommand},
     {"feedback", "send a feedback, the error file and a chosen file to Orvalis", SetupFeedbackCommand},
 };

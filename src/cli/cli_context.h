@@ -11,6 +11,7 @@
 
 #include "orva_log.h"
 #include "port_enum.h"
+#include "timing.h"
 
 // Exit status of orvabsl-cli.
 enum CliExit : int {
@@ -34,6 +35,7 @@ struct CliEnvironment {
   std::ostream* out;
   std::ostream* err;
   PortEnumOptions ports;
+  PauseFunction loaderPause = {};  // the loader protocol's pauses; empty: real time
 };
 
 class CliContext {
@@ -48,6 +50,7 @@ class CliContext {
   const std::string& dataFolder() const { return dataFolder_; }
   OrvaLog& log() { return *log_; }
   const PortEnumOptions& portOptions() const { return environment_.ports; }
+  const PauseFunction& loaderPause() const { return environment_.loaderPause; }
   std::ostream& out() { return *environment_.out; }
   std::ostream& err() { return *environment_.err; }
 

@@ -1,9 +1,13 @@
 #include "cli_loader_host.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "port_access.h"
+
 int32_t PrepareLoaderHost(CliContext& context, OrvaBSLHost& host, const std::string& firmwareFile, int* exitStatus) {
+  host.SetLoaderPause(context.loaderPause());
   int32_t rc = host.constructorResult();
   if (rc < 0) {
     *exitStatus = context.Fail(rc, "the built-in firmware image is not usable: " + LoaderResultText(rc));
@@ -47,4 +51,8 @@ std::string LoaderResultText(int32_t code) {
   }
   if (code < 0 && code > -200) return std::strerror(-code);
   return "error " + std::to_string(code);
+}
+
+std::string PortAccessNote(int32_t code, const std::string& port) {
+  return code == -EACCES ? PortAccessAdvice(port) + "\n" : std::string();
 }

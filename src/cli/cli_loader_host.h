@@ -12,8 +12,8 @@
 // The environment variable that overrides the boot guard word.
 constexpr const char* kBootWordVariable = "ORVABSL_BOOT_WORD";
 
-// Prepares `host`: its construction result, then `firmwareFile` when it is
-// not empty. Returns 1, or the failing code after reporting it through the
+// Prepares `host`: the environment's loader pauses, its construction
+// result, then `firmwareFile` when it is not empty. Returns 1, or the failing code after reporting it through the
 // context (the return value of Finish is then in `exitStatus`).
 int32_t PrepareLoaderHost(CliContext& context, OrvaBSLHost& host, const std::string& firmwareFile, int* exitStatus);
 
@@ -23,3 +23,8 @@ int32_t ApplyBootWord(CliContext& context, OrvaBSLHost& host, int* exitStatus);
 
 // A person's description of a loader result code.
 std::string LoaderResultText(int32_t code);
+
+// For a result of opening `port` that says the user has no permission
+// (EACCES), a line on how to get access; "" otherwise. (EPERM is left out:
+// its number is the loader's refusal, -1.)
+std::string PortAccessNote(int32_t code, const std::string& port);

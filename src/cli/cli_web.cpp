@@ -1,7 +1,6 @@
 #include "cli_web.h"
 
-#include <QSettings>
-
+#include "qt_settings_store.h"
 #include "web_codes.h"
 
 namespace {
@@ -16,7 +15,7 @@ void AddServiceOption(CLI::App& command, std::string* service) {
   command.add_option("--service", *service, "the web service for this run (default: the WebService setting)")
       ->type_name("URL")
       ->check([](const std::string& url) {
-        return IsServiceUrl(QString::fromStdString(url)) ? std::string() : "not an http or https URL with a host";
+        return IsServiceUrl(url) ? std::string() : "not an http or https URL with a host";
       });
 }
 
@@ -25,12 +24,11 @@ CliWeb::CliWeb(CliContext& context, const std::string& service)
 
 bool CliWeb::Prepare(int* status) {
   if (!QCoreApplication::instance()) application_ = std::make_unique<QCoreApplication>(gArgc, gArgv);
-  QSettings store(kSettingsOrganization, kUpdaterSettingsApplication);
-  settings_ = LoadWebSettings(store);
-  if (!serviceOverride_.empty()) settings_.service = QString::fromStdString(serviceOverride_);
+  settings_ = LoadWebSettings(QtSettingsStore());
+  if (!serviceOverride_.empty()) settings_.service = serviceOverride_;
   if (!client_.SetService(settings_.service)) {
-    *status = context_.Fail(kWebConnectFailed, "the web service " + settings_.service.toStdString() +
-                                                         " is not an http or https URL with a host");
+    *status = context_.Fail(kWebConnectFailed,
+                            "the web service " + settings_.service + " is not an http or https URL with a host");
     return false;
   }
   return true;

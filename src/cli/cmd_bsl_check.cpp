@@ -17,10 +17,12 @@ struct CheckOptions {
 
 int RunBslCheck(CliContext& context, const CheckOptions& options) {
   OrvaBSLHost host(&context.log());
+  host.SetLoaderPause(context.loaderPause());
   int32_t rc = host.BSLCheck(options.port, options.baud);
   host.BSLClose();
   nlohmann::json report{{"port", options.port}, {"baud", options.baud}};
-  return context.Finish(rc, report, options.port + ": " + LoaderResultText(rc) + " (" + std::to_string(rc) + ")\n");
+  return context.Finish(rc, report, options.port + ": " + LoaderResultText(rc) + " (" + std::to_string(rc) + ")\n" +
+                                          PortAccessNote(rc, options.port));
 }
 
 }  // namespace

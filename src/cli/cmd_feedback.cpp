@@ -67,7 +67,7 @@ int RunFeedback(CliContext& context, const FeedbackOptions& options) {
   FeedbackInfo info;
   info.productName = caption;
   info.versionText = EmbeddedFirmwareImage().description;
-  info.defaultRecipient = web.settings().recipient.toStdString();
+  info.defaultRecipient = web.settings().recipient;
   info.alwaysAttached = {context.log().fileName(), "", ""};
 
   const auto fields =

@@ -1,11 +1,17 @@
-// orvabsl-cli flash --port P [--firmware FILE] [--retries N]: the raw loader
-// sequence for engineers. Connects to the loader, erases the information and
-// main flash, uploads the image and the vectors and closes, with the memory
-// map of the image's instrument type. Ctrl-C stops at the next progress
-// report (result -40); the loader is left running for another attempt.
+// orvabsl-cli flash --port P [--firmware FILE] [--type CODE] [--retries N]:
+// the raw loader sequence for engineers. Connects to the loader, erases the
+// information and main flash, uploads the image and the vectors and closes,
+// with the memory map of the instrument type named by --type, or else by the
+// image (the build's own type, or the code a file's name starts with). A file
+// whose type cannot be told is refused, and so is an image that the map
+// cannot take, before anything is sent. Ctrl-C stops the connect at its next
+// step and the flash operations at their next progress report (result -40);
+// the loader is left running for another attempt. A second Ctrl-C ends the
+// program.
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -14,6 +20,7 @@
 
 #include "cli_commands.h"
 #include "cli_loader_host.h"
+#include "firmware_file_name.h"
 #include "instrument_types.h"
 #include "terminal_progress.h"
 
@@ -24,12 +31,22 @@ constexpr uint32_t kDefaultRetries = 3;
 struct FlashOptions {
   std::string port;
   std::string firmware;
+  std::string typeCode;
   uint32_t retries = kDefaultRetries;
 };
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
-void onInterrupt(int) { gInterrupted = 1; }
+// The first Ctrl-C asks the run to stop; a second one, for a run that does
+// not stop soon enough, ends the program as Ctrl-C normally does.
+void onInterrupt(int signal) {
+  if (gInterrupted) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  gInterrupted = 1;
+}
 
 // Ctrl-C asks the running operation to stop instead of ending the program
 // with the port and the loader in an unknown state.
@@ -51,14 +68,28 @@ int RunFlash(CliContext& context, const FlashOptions& options) {
   if (PrepareLoaderHost(context, host, options.firmware, &status) < 0) return status;
   if (ApplyBootWord(context, host, &status) < 0) return status;
 
-  const InstrumentTypeInfo& map = InstrumentTypeRow(host.instrumentType());
+  const int type = options.typeCode.empty() ? host.instrumentType() : InstrumentTypeForCode(options.typeCode);
+  if (type == kTypeUnknown) {
+    return context.Fail(kBSLBadFile, "cannot tell the instrument type of " + options.firmware +
+                                         " from its name; name it with --type CODE");
+  }
+  const InstrumentTypeInfo& map = InstrumentTypeRow(type);
   const bool fiveDigits = map.extendedAddressing;
+  uint32_t badSection = 0;
+  if (host.BSLCheckImage(fiveDigits, &badSection) < 0) {
+    char address[16];
+    std::snprintf(address, sizeof address, "%05X", badSection);
+    return context.Fail(kBSLBadFile, std::string("the image cannot be written to a ") + map.code + ": its section @" +
+                                         address + " lies in the reserved area or needs five-digit addresses");
+  }
+
   TerminalProgress bar(context.err(), !context.json() && &context.err() == &std::cerr && isatty(STDERR_FILENO));
   InterruptGuard interrupt;
   host.SetLoaderProgress([&bar](uint32_t total, uint32_t done, int32_t, char kind) {
     bar.Show(total, done, kind);
     return gInterrupted == 0;
   });
+  host.SetConnectStop([] { return gInterrupted != 0; });
 
   const uint32_t start = DSMilliseconds();
   nlohmann::json steps = nlohmann::json::object();
@@ -94,7 +125,8 @@ int RunFlash(CliContext& context, const FlashOptions& options) {
   std::ostringstream text;
   if (failedStep) {
     text << "orvabsl-cli: flash failed at " << failedStep << ": " << LoaderResultText(result) << " (error " << result
-         << ")\n";
+         << ")\n"
+         << PortAccessNote(result, options.port);
   } else {
     text << "Flashed " << host.description() << " through OrvaBSL version " << host.loaderVersion() << " in "
          << static_cast<int>(seconds) << " seconds\n";
@@ -109,6 +141,15 @@ CliRun SetupFlashCommand(CLI::App& command) {
   command.add_option("--port", options->port, "the serial port (as `ports` lists it)")->required()->type_name("P");
   command.add_option("--firmware", options->firmware, "flash this TI-Text file instead of the built-in image")
       ->type_name("FILE");
+  command
+      .add_option("--type", options->typeCode, "the instrument type code whose memory map to use (HR, TL30, HG9, ...)")
+      ->type_name("CODE")
+      ->check(CLI::Validator(
+          [](const std::string& code) {
+            return InstrumentTypeForCode(code) == kTypeUnknown ? "no instrument type has the code " + code
+                                                               : std::string();
+          },
+          "CODE", "instrument type code"));
   command.add_option("--retries", options->retries, "attempts per loader command")
       ->type_name("N")
       ->check(CLI::Range(1u, 100u))

@@ -23,7 +23,10 @@ int RunPorts(CliContext& context, bool all) {
 
   nlohmann::json ports = nlohmann::json::array();
   for (const PortEntry& entry : table)
-    ports.push_back({{"name", entry.portName}, {"display", entry.displayName}, {"number", entry.portNumber}});
+    ports.push_back({{"name", entry.portName},
+                     {"display", entry.displayName},
+                     {"number", entry.portNumber},
+                     {"access", entry.access}});
 
   std::ostringstream text;
   if (result < 0) {

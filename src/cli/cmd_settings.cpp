@@ -55,6 +55,18 @@ int RunSettings(CliContext& context, const SettingsAsk& ask) {
     run.report[step] = result;
     run.report["file"] = ask.file;
     run.text << step << ": " << (result > 0 ? "ok, " + ask.file : FailureText(result)) << '\n';
+    if (result > 0 && ask.save) {
+      run.report["partial"] = session.capturedPartly;
+      if (session.capturedPartly) {
+        run.text << "partial: some settings could not be read; the file holds only those that were\n";
+      }
+    }
+    if (result > 0 && !ask.save && !ask.newSerialNumber.empty()) {
+      run.report["newSerialNumberApplied"] = !session.newSerialNumberLeftOut;
+      if (session.newSerialNumberLeftOut) {
+        run.text << "new serial number: not applied; this logger keeps its factory serial number\n";
+      }
+    }
   }
   run.report["disconnect"] = session.DPDisconnect(run.loggedIn);
   return context.Finish(result, run.report, run.text.str());

@@ -1,8 +1,9 @@
-// A one-line progress bar for long loader operations on a terminal.
+// A one-line progress bar for long operations on a terminal.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 class TerminalProgress {
  public:
@@ -12,13 +13,25 @@ class TerminalProgress {
 
   // One report of the loader's hook: kind 'X' erasing, 'W' writing.
   void Show(uint32_t total, uint32_t done, char kind);
+  // A position of 0 to 100 after `elapsedMs`, with the time left estimated
+  // from the pace so far.
+  void ShowPosition(int percent, uint32_t elapsedMs);
   // Ends the bar's line, if one was drawn.
   void End();
 
  private:
+  void Draw(const std::string& label, int percent, const std::string& tail);
+
   std::ostream& out_;
   bool enabled_;
   bool drawn_ = false;
   int lastPercent_ = -1;
   char lastKind_ = 0;
+  uint32_t lastSecond_ = UINT32_MAX;
 };
+
+// "m:ss" of a duration.
+std::string MinutesSeconds(uint32_t ms);
+
+// The time left at the pace so far: `percent` (1 to 99) took `elapsedMs`.
+uint32_t TimeLeftMs(uint32_t elapsedMs, int percent);

@@ -248,6 +248,8 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
     return rc;
   }
 
+  // A read of which nothing came back is a failure, not an empty success.
+  if (mode != 1 && errors > 0 && done == 0) result = kDeviceBadAnswer;
   if (result < 0 || errors > 0) {
     if (done) {
       result = kDevicePartial;

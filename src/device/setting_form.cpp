@@ -1,5 +1,6 @@
 #include "setting_form.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -156,6 +157,13 @@ int32_t RunNumberSetting(Humo_Protocol& channel, const SettingForm& form, int32_
   return finish(channel, form.failedMessage, result, start);
 }
 
+namespace {
+
+// A finite latitude (longitude) within its form's limit.
+bool onEarth(const CoordinateForm& form, double value) { return std::isfinite(value) && std::fabs(value) <= form.limit; }
+
+}  // namespace
+
 int32_t RunCoordinateSetting(Humo_Protocol& channel, const CoordinateForm& form, double* field, int mode) {
   if (!field) return kDeviceMissingArgument;
   if (!(channel.settings.capabilityMask & kCapLocation)) return kDeviceUnsupported;
@@ -163,7 +171,11 @@ int32_t RunCoordinateSetting(Humo_Protocol& channel, const CoordinateForm& form,
   char answer[kCoordinateAnswerSize] = {};
   uint32_t size = sizeof answer;
   int32_t result = 1;
-  if (mode == 1) {
+  if (mode == 1 && !onEarth(form, *field)) {
+    // Nothing is sent for a place not on earth; a huge value would not even
+    // fit the command line.
+    result = kDeviceInvalidValue;
+  } else if (mode == 1) {
     char command[kCommandSize];
     if (*field == 0.0) {
       std::snprintf(command, sizeof command, "%s", form.clearCommand);
@@ -177,13 +189,15 @@ int32_t RunCoordinateSetting(Humo_Protocol& channel, const CoordinateForm& form,
     result = DeviceCommand(channel, form.getCommand, '>', kMemberWaitMs, answer, &size, nullptr);
     if (result >= 0) {
       double value = 0.0;
-      if (ParseCoordinate(answer, &value)) {
+      if (!ParseCoordinate(answer, &value)) {
+        channel.Log(kLogDetail, form.notFoundMessage, ElapsedSince(start));
+        result = kDeviceEmptyAnswer;
+      } else if (!onEarth(form, value)) {
+        result = kDeviceInvalidValue;
+      } else {
         *field = value;
         channel.Log(kLogDetail, form.foundMessage, value, ElapsedSince(start));
         result = 1;
-      } else {
-        channel.Log(kLogDetail, form.notFoundMessage, ElapsedSince(start));
-        result = kDeviceEmptyAnswer;
       }
     }
   }

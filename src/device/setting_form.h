@@ -64,6 +64,7 @@ int32_t RunNumberSetting(Humo_Protocol& channel, const SettingForm& form, int32_
 // The latitude and the longitude: written with five decimals, cleared on the
 // instrument by an empty value when the field is 0.0.
 struct CoordinateForm {
+  double limit;              // the largest magnitude: 90 degrees of latitude, 180 of longitude
   const char* setFormat;     // "%+.5f"
   const char* clearCommand;  // sent for 0.0
   const char* getCommand;

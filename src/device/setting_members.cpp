@@ -68,6 +68,7 @@ constexpr PortValuesForm kDepths{
 };
 
 constexpr CoordinateForm kLatitude{
+    .limit = 90.0,
     .setFormat = "set -lat %+.5f\r",
     .clearCommand = "set -lat \r",
     .getCommand = "get -lat\r",
@@ -78,6 +79,7 @@ constexpr CoordinateForm kLatitude{
 };
 
 constexpr CoordinateForm kLongitude{
+    .limit = 180.0,
     .setFormat = "set -long %+.5f\r",
     .clearCommand = "set -long \r",
     .getCommand = "get -long\r",

@@ -64,6 +64,9 @@ int32_t readTrait(Humo_Protocol& channel, uint32_t* trait, uint32_t start) {
   uint32_t bits = kSettingRadioVersion;
   char version[9] = {};
   int32_t rc = MSRadioCommand(channel, nullptr, nullptr, version, 0, &bits);
+  // "No Radio" says that none is fitted; a version read that failed says
+  // nothing about the radio, and the trait stays as it was.
+  if (rc < 0 && rc != kDeviceNoRadio) return 0;
   *trait = (bits & kSettingRadioVersion) ? kRelayBaseTrait : kTraitValid;
   if (rc < 0) return 0;
   channel.Log(kLogDetail, "TraitCommand (emulated): found %u", *trait);

@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QUrl>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -23,6 +22,7 @@
 #include "feedback_contacts.h"
 #include "feedback_opening.h"
 #include "feedback_post.h"
+#include "qt_settings_store.h"
 #include "web_codes.h"
 
 namespace {
@@ -168,7 +168,7 @@ int32_t TfrmWeb::SetFeedbackInfo(const FeedbackInfo& info) {
 
 bool TfrmWeb::ShowFeedback() {
   UseService();
-  if (!CheckFeedbackService(client_, settings_.siteHost.toStdString(), showBox_)) return false;
+  if (!CheckFeedbackService(client_, settings_.siteHost, showBox_)) return false;
   show();
   return true;
 }
@@ -179,15 +179,14 @@ void TfrmWeb::showEvent(QShowEvent* event) {
 }
 
 void TfrmWeb::FormShow() {
-  QSettings store(kSettingsOrganization, kFeedbackSettingsApplication);
-  const FeedbackContacts contacts = LoadFeedbackContacts(store);
-  edName->setText(contacts.name);
-  edCompany->setText(contacts.company);
-  edTelephone->setText(contacts.phone);
-  edEmail->setText(contacts.email);
+  const FeedbackContacts contacts = LoadFeedbackContacts(QtSettingsStore(kSettingsOrganization, kFeedbackSettingsApplication));
+  edName->setText(QString::fromStdString(contacts.name));
+  edCompany->setText(QString::fromStdString(contacts.company));
+  edTelephone->setText(QString::fromStdString(contacts.phone));
+  edEmail->setText(QString::fromStdString(contacts.email));
   if (!info_.registeredName.empty()) edName->setText(QString::fromStdString(info_.registeredName));
   if (!info_.registeredCompany.empty()) edCompany->setText(QString::fromStdString(info_.registeredCompany));
-  edEmailTo->setText(contacts.emailTo);
+  edEmailTo->setText(QString::fromStdString(contacts.emailTo));
   edSendFile->clear();
   chosenPath_.clear();
   reDescription->clear();
@@ -241,11 +240,10 @@ void TfrmWeb::btnSendClick() {
   }
   btnSend->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  {
-    QSettings store(kSettingsOrganization, kFeedbackSettingsApplication);
-    SaveFeedbackContacts(store, {edName->text(), edCompany->text(), edTelephone->text(), edEmail->text(),
-                                 edEmailTo->text()});
-  }
+  QtSettingsStore store(kSettingsOrganization, kFeedbackSettingsApplication);
+  SaveFeedbackContacts(store, {edName->text().toStdString(), edCompany->text().toStdString(),
+                               edTelephone->text().toStdString(), edEmail->text().toStdString(),
+                               edEmailTo->text().toStdString()});
   // The post is under way from here: closing the form aborts it.
   uploading_ = true;
   const int32_t result = PostFeedback();
@@ -264,7 +262,7 @@ void TfrmWeb::btnSendClick() {
 
 int32_t TfrmWeb::PostFeedback() {
   if (!UseService()) {
-    lastError_ = "the web service " + settings_.service.toStdString() + " is not an http or https URL";
+    lastError_ = "the web service " + settings_.service + " is not an http or https URL";
     return kWebPostFailed;
   }
   const auto fields = FeedbackFields(info_, Entry(), QCoreApplication::applicationFilePath().toStdString(),

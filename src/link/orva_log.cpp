@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +18,10 @@ bool acceptedLevel(uint32_t level) {
   return level == kLogSilent || level == kLogFailure || level == kLogMilestone ||
          level == kLogDetail || level == kLogTraffic;
 }
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
 
 bool writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -96,43 +102,37 @@ int32_t OrvaLog::LogSize() const {
 
 bool OrvaLog::LogKeepTail(long byteCount) {
   if (byteCount < 0) return false;
-  FILE* log = std::fopen(fileName_.c_str(), "rb");
-  if (!log) return false;
-  if (std::fseek(log, 0, SEEK_END) != 0) {
-    std::fclose(log);
-    return false;
-  }
-  long size = std::ftell(log);
-  if (size < 0) {
-    std::fclose(log);
-    return false;
-  }
-  if (size < byteCount) {
-    std::fclose(log);
-    return true;
-  }
+  std::unique_ptr<FILE, FileCloser> log(std::fopen(fileName_.c_str(), "rb"));
+  if (!log || std::fseek(log.get(), 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(log.get());
+  if (size < 0) return false;
+  if (size < byteCount) return true;
 
-  // Start of the kept part: just after the first line feed from size - n on.
-  std::fseek(log, size - byteCount, SEEK_SET);
+  // The kept part starts just after the first line feed from size - n on.
+  if (std::fseek(log.get(), size - byteCount, SEEK_SET) != 0) return false;
   int c;
-  while ((c = std::fgetc(log)) != EOF && c != '\n') {
+  while ((c = std::fgetc(log.get())) != EOF && c != '\n') {
   }
+  const long keptFrom = std::ftell(log.get());
+  if (std::ferror(log.get()) || keptFrom < 0) return false;
 
-  std::string tempName = fileName_ + ".temp";
+  // Any failure from here on leaves the log as it was.
+  std::vector<char> kept;
+  try {
+    kept.resize(static_cast<size_t>(size - keptFrom));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (std::fread(kept.data(), 1, kept.size(), log.get()) != kept.size()) return false;
+  log.reset();
+
+  const std::string tempName = fileName_ + ".temp";
   int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    std::fclose(log);
-    return false;
-  }
-  std::vector<char> buffer(static_cast<size_t>(byteCount > 0 ? byteCount : 1));
-  size_t got = std::fread(buffer.data(), 1, buffer.size(), log);
-  bool ok = writeAll(fd, buffer.data(), got);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, kept.data(), kept.size());
   ok = (::close(fd) == 0) && ok;
-  std::fclose(log);
-  if (!ok) {
-    ::unlink(tempName.c_str());
-    return false;
-  }
   // rename() replaces the log atomically: the old file is never missing.
-  return std::rename(tempName.c_str(), fileName_.c_str()) == 0;
+  if (ok) ok = std::rename(tempName.c_str(), fileName_.c_str()) == 0;
+  if (!ok) ::unlink(tempName.c_str());
+  return ok;
 }

@@ -33,6 +33,7 @@ class OrvaLog {
   int32_t LogSize() const;
 
   // Cuts the file to at most its last `byteCount` bytes, starting at a line.
+  // On any failure it returns false and the file stays whole.
   bool LogKeepTail(long byteCount);
 
   const std::string& fileName() const { return fileName_; }

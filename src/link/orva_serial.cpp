@@ -1,5 +1,6 @@
 #include "orva_serial.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -15,6 +16,10 @@ namespace {
 constexpr int kReadSliceMs = 100;
 constexpr uint32_t kWriteMsPerByte = 10;
 constexpr uint32_t kWriteConstantMs = 100;
+constexpr uint32_t kWriteSliceMs = 100;  // longest a write waits before the event pump runs again
+constexpr uint32_t kQuietStepMs = 200;   // a step of a long wait in which nothing arrived
+constexpr uint32_t kPumpSliceMs = 10;    // longest the event pump runs while a wait could end
+constexpr uint32_t kBitsPerCharacter = 10;  // start bit, 8 data bits, stop bit
 constexpr uint32_t kDefaultBaud = 9600;
 
 // termios speed constant for a baud rate; B0 when the rate is not supported.
@@ -49,6 +54,25 @@ int setSpeed(struct termios* tio, int32_t baud) {
 void raiseModemLines(int fd) {
   int lines = TIOCM_DTR | TIOCM_RTS;
   ioctl(fd, TIOCMBIS, &lines);
+}
+
+// Waits up to `ms` for the line to be ready for `events` and returns as soon
+// as it is: the poll events seen, 0 when the time passed, -1 when poll
+// failed. Where a front end installed an event pump it runs in short slices
+// meanwhile, so the window stays alive and readiness is noticed within a slice.
+int waitForLine(int fd, short events, uint32_t ms) {
+  const uint32_t start = DSMilliseconds();
+  for (;;) {
+    const uint32_t elapsed = DSMilliseconds() - start;
+    const uint32_t left = elapsed >= ms ? 0 : ms - elapsed;
+    const bool pump = DSHasEventPump();
+    struct pollfd p {fd, events, 0};
+    int ready = poll(&p, 1, pump ? 0 : static_cast<int>(left));
+    if (ready > 0) return p.revents;
+    if (ready < 0 && errno != EINTR) return -1;
+    if (left == 0) return 0;
+    if (pump) DSRunEventPump(std::min(left, kPumpSliceMs));
+  }
 }
 
 void dropDtr(int fd) {
@@ -224,13 +248,17 @@ int32_t OrvaSerial::DSWrite(const void* bytes, uint32_t count, uint32_t* written
       err = ETIMEDOUT;
       break;
     }
-    struct pollfd p {fd_, POLLOUT, 0};
-    int ready = poll(&p, 1, static_cast<int>(limitMs - elapsed));
-    if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT)) {
+    int ready = waitForLine(fd_, POLLOUT, std::min(limitMs - elapsed, kWriteSliceMs));
+    if (ready < 0) {
+      err = errno;
+      break;
+    }
+    if ((ready & (POLLERR | POLLHUP | POLLNVAL)) && !(ready & POLLOUT)) {
       err = EIO;
       break;
     }
   }
+  if (err == 0) err = DrainOutput(start, limitMs);
   if (written) *written = done;
   if (err != 0) {
     LogPort(kLogFailure, "DSWrite WriteFile failed (error %d)", err);
@@ -238,6 +266,20 @@ int32_t OrvaSerial::DSWrite(const void* bytes, uint32_t count, uint32_t* written
   }
   LogPort(kLogTraffic, "DSWrite wrote %u bytes", done);
   return static_cast<int32_t>(done);
+}
+
+int OrvaSerial::DrainOutput(uint32_t start, uint32_t limitMs) {
+  for (;;) {
+    int queued = 0;
+    // A line that cannot tell what it still holds (a pseudo-terminal holds
+    // nothing) counts as drained.
+    if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return 0;
+    const uint32_t elapsed = DSMilliseconds() - start;
+    if (elapsed >= limitMs) return ETIMEDOUT;
+    const uint32_t baud = baudRate_ > 0 ? static_cast<uint32_t>(baudRate_) : kDefaultBaud;
+    const uint32_t wireMs = static_cast<uint32_t>(queued) * kBitsPerCharacter * 1000 / baud + 1;
+    DSRunEventPump(std::min({wireMs, kWriteSliceMs, limitMs - elapsed}));
+  }
 }
 
 OrvaSerial::ReadOutcome OrvaSerial::ReadOnce(char* dest, size_t capacity, size_t* got, int* err) {
@@ -301,12 +343,15 @@ int32_t OrvaSerial::DSWait(uint32_t msTimeout, char ch) {
       LogPort(kLogTraffic, "DSWait read %zu bytes, but never found '%c' in %u ms", fill, ch, elapsed);
       return 0;
     }
-    if (outcome == ReadOutcome::Data) {
-      // Buffer full: wait out the time without spinning.
+    if (fill == kReadBufferSize - 1) {
+      // Buffer full: reads find no room and return at once, so the time is
+      // waited out in slices instead of spinning.
       DSPause(kReadSliceMs);
       continue;
     }
-    if (++emptyReads >= 6 && msTimeout > 400) DSPause(200);
+    // Long waits give the front end its events, in steps that end as soon as
+    // input arrives so that an answer is never left waiting.
+    if (++emptyReads >= 6 && msTimeout > 400) waitForLine(fd_, POLLIN, kQuietStepMs);
   }
 }
 

@@ -38,11 +38,14 @@ class OrvaSerial {
   int32_t DSOpen(const std::string& portName, int32_t baud);
   // Returns 1 when closed, 0 when nothing was open, or a negated errno.
   int32_t DSClose();
-  // Writes `count` bytes within 10 ms per byte + 100 ms. Returns the count
-  // written, or -21.
+  // Writes `count` bytes and waits until the line has sent them, all within
+  // 10 ms per byte + 100 ms; the event pump runs at least every 100 ms
+  // meanwhile. Returns the count written, or -21 (also when the line did not
+  // drain in time).
   int32_t DSWrite(const void* bytes, uint32_t count, uint32_t* written);
   // Collects received bytes until `ch` (1..127) is among them or `msTimeout`
-  // has passed. Returns ch, 0 on time-out, -21 or -60.
+  // has passed; returns as soon as `ch` arrives, also during the event-pump
+  // steps of a long wait. Returns ch, 0 on time-out, -21 or -60.
   int32_t DSWait(uint32_t msTimeout, char ch);
   // Hands out what DSWait collected and, unless DSWait found its character,
   // what the port delivers within 100 ms, up to `capacity` bytes. The
@@ -70,6 +73,9 @@ class OrvaSerial {
   enum class ReadOutcome { Data, Empty, Failed };
   // One read of at most 100 ms into `dest`; sets `got` and, on failure, `err`.
   ReadOutcome ReadOnce(char* dest, size_t capacity, size_t* got, int* err);
+  // Waits until the output queue is empty or `limitMs` after `start` has
+  // passed: 0, or ETIMEDOUT.
+  int DrainOutput(uint32_t start, uint32_t limitMs);
   void LogClosed(const char* message) const;
   const char* tag() const { return portName_.c_str(); }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "port_access.h"
 #include "sysfs_ports.h"
 
 namespace {
@@ -12,17 +13,26 @@ namespace {
 constexpr int kLegacyPortCount = 16;  // ttyS0..ttyS15
 constexpr const char* kLogTag = "CommPortEnum";
 
-// The probe failures that mean "present, but held or locked away".
+// The probe failures that mean "present, but held by another program".
 bool isBusyError(int32_t negatedErrno) {
   switch (-negatedErrno) {
     case EBUSY:
     case EAGAIN:
-    case EACCES:
-    case EPERM:
     case ETIMEDOUT:
       return true;
     default:
       return false;
+  }
+}
+
+// Marks an entry by what its open test found.
+void markProbe(PortEntry* entry, int32_t probe) {
+  if (probe >= 0) return;
+  if (IsPortAccessError(probe)) {
+    entry->access = false;
+    AppendNoAccessMark(&entry->displayName);
+  } else {
+    AppendBusyMark(&entry->displayName);
   }
 }
 
@@ -68,7 +78,7 @@ int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* cou
     entry.portName = folder.portName(port.deviceName);
     entry.displayName = ListedPortDisplayName(port.deviceName, port.hasUsb ? &port.usb : nullptr);
     entry.portNumber = port.number;
-    if (SerialProbePort(folder.path(port.deviceName)) < 0) AppendBusyMark(&entry.displayName);
+    markProbe(&entry, SerialProbePort(folder.path(port.deviceName)));
   }
 
   for (int n = 0; forceProbing && n < kLegacyPortCount && filled < capacity; ++n) {
@@ -77,12 +87,12 @@ int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* cou
                                      [&](const SysfsPort& port) { return port.deviceName == deviceName; });
     if (alreadyListed) continue;
     int32_t probe = SerialProbePort(folder.path(deviceName));
-    if (probe < 0 && !isBusyError(probe)) continue;
+    if (probe < 0 && !isBusyError(probe) && !IsPortAccessError(probe)) continue;
     PortEntry& entry = table[filled++];
     entry.portName = folder.portName(deviceName);
     entry.displayName = LegacyPortDisplayName(n);
     entry.portNumber = n;
-    if (probe < 0) AppendBusyMark(&entry.displayName);
+    markProbe(&entry, probe);
     result = 1;
   }
 

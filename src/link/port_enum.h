@@ -25,10 +25,12 @@ struct PortEntry {
   std::string portName;
   // What the user sees, at most kPortDisplayNameMax bytes: the device name
   // followed by the device's friendly name, and " (busy)" when another
-  // program holds the port.
+  // program holds the port or " (no access)" when the user may not open it.
   std::string displayName;
   // The number that ends the device name (ttyUSB3 is 3).
   int32_t portNumber = 0;
+  // False when the user has no permission to open the port.
+  bool access = true;
 };
 
 // Where the system's devices are found; tests point these at a fake tree.
@@ -45,13 +47,16 @@ struct PortEnumOptions {
 // port found later comes first; ports are found by the letters of their name,
 // then by number, so ttyUSB0 precedes ttyS0, which precedes ttyACM0.
 // Every listed port is opened exclusively for a moment (line settings are
-// left alone); one that cannot be taken gets the busy mark.
+// left alone); one refused for lack of permission (EACCES, EPERM) gets the
+// no-access mark and `access` false, one that cannot be taken otherwise the
+// busy mark.
 //
 // With `forceProbing`, or when the system's list cannot be read, the legacy
 // ports ttyS0..ttyS15 not listed yet are tried in turn and appended while
-// room is left: a port that opens exists; one refused with EBUSY, EAGAIN,
-// EACCES, EPERM or ETIMEDOUT exists but is busy; any other failure (ENOENT,
-// ENODEV, ENXIO, or EIO from a slot without a UART) means no such port.
+// room is left: a port that opens exists; one refused with EACCES or EPERM
+// exists without access; one refused with EBUSY, EAGAIN or ETIMEDOUT exists
+// but is busy; any other failure (ENOENT, ENODEV, ENXIO, or EIO from a slot
+// without a UART) means no such port.
 //
 // `link` only carries the log and may be null. Returns -10 when table or
 // count is missing, -11 for a capacity below 1, -60 when memory runs out;

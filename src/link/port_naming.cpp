@@ -12,6 +12,7 @@ constexpr std::string_view kAdapterNames[] = {"MaxStream PKG-U", "Digi PKG-U"};
 constexpr std::string_view kAdapterName = "Orvalis USB Rq2";
 constexpr std::string_view kPlainPortName = "Communications Port";
 constexpr std::string_view kBusyMark = " (busy)";
+constexpr std::string_view kNoAccessMark = " (no access)";
 
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -24,6 +25,12 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
       return false;
   }
   return true;
+}
+
+// Appends a mark kept whole, shortening the name before it when both do not fit.
+void appendMark(std::string* displayName, std::string_view mark) {
+  *displayName = CutToBytes(std::move(*displayName), kPortDisplayNameMax - mark.size());
+  *displayName += mark;
 }
 
 std::string joined(std::string_view first, std::string_view second) {
@@ -83,10 +90,9 @@ std::string LegacyPortDisplayName(int number) {
   return joined("ttyS" + std::to_string(number), kPlainPortName);
 }
 
-void AppendBusyMark(std::string* displayName) {
-  *displayName = CutToBytes(std::move(*displayName), kPortDisplayNameMax - kBusyMark.size());
-  *displayName += kBusyMark;
-}
+void AppendBusyMark(std::string* displayName) { appendMark(displayName, kBusyMark); }
+
+void AppendNoAccessMark(std::string* displayName) { appendMark(displayName, kNoAccessMark); }
 
 std::string CutToBytes(std::string text, size_t maxBytes) {
   if (text.size() <= maxBytes) return text;

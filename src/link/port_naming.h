@@ -46,6 +46,10 @@ std::string LegacyPortDisplayName(int number);
 // the name before it is shortened when both do not fit kPortDisplayNameMax.
 void AppendBusyMark(std::string* displayName);
 
+// Marks a display name " (no access)", for a port the user has no permission
+// to open; kept whole in the same way.
+void AppendNoAccessMark(std::string* displayName);
+
 // Cuts a text to at most `maxBytes` bytes without splitting a UTF-8 character.
 std::string CutToBytes(std::string text, size_t maxBytes);
 

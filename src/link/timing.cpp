@@ -29,8 +29,10 @@ uint32_t DSMilliseconds() {
   return static_cast<uint32_t>(ms);
 }
 
-void DSPause(uint32_t ms) {
-  if (ms < kPumpThresholdMs || !pumpHook()) {
+bool DSHasEventPump() { return static_cast<bool>(pumpHook()); }
+
+void DSRunEventPump(uint32_t ms) {
+  if (!pumpHook()) {
     sleepMs(ms);
     return;
   }
@@ -44,6 +46,14 @@ void DSPause(uint32_t ms) {
     elapsed = DSMilliseconds() - start;
     if (elapsed < ms) sleepMs(ms - elapsed < 5 ? ms - elapsed : 5);
   }
+}
+
+void DSPause(uint32_t ms) {
+  if (ms < kPumpThresholdMs) {
+    sleepMs(ms);
+    return;
+  }
+  DSRunEventPump(ms);
 }
 
 int DSTimeZoneOffset() {

@@ -13,6 +13,18 @@ using EventPumpHook = std::function<void(uint32_t remainingMs)>;
 // Installs (or, with an empty hook, removes) the event pump; returns the old one.
 EventPumpHook DSSetEventPump(EventPumpHook hook);
 
+// Whether a front end installed an event pump.
+bool DSHasEventPump();
+
+// Lets the front end process its events for at most `ms` milliseconds, however
+// short; without an event pump it sleeps `ms`. Waits in the link that must
+// end early (on input, once output drained) are built from short slices of it.
+void DSRunEventPump(uint32_t ms);
+
+// A pause of the loader protocol as the loader host takes it: DSPause unless
+// a test shortens or records the pauses.
+using PauseFunction = std::function<void(uint32_t ms)>;
+
 // Pauses at least `ms` milliseconds. Below 170 ms a plain sleep; from 170 ms
 // on the event pump runs for the time (a plain sleep when none is installed).
 void DSPause(uint32_t ms);

@@ -133,6 +133,31 @@ void FillIdentity(int type, uint32_t version, InstrumentIdentity* identity) {
   }
 }
 
+namespace {
+
+// Reads "M.ab" (or "M.a") after blanks into M*100 + a*10 + b. A major
+// number too large for the result saturates at INT32_MAX instead of
+// wrapping round into a small, plausible version.
+bool scanVersion(const char* text, uint32_t* version) {
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (*p == '+') ++p;
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  constexpr uint64_t kLargest = INT32_MAX;
+  uint64_t major = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    if (major <= kLargest) major = major * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  if (*p != '.' || !std::isdigit(static_cast<unsigned char>(p[1]))) return false;
+  const uint64_t first = static_cast<uint64_t>(p[1] - '0');
+  const uint64_t second = std::isdigit(static_cast<unsigned char>(p[2])) ? static_cast<uint64_t>(p[2] - '0') : 0;
+  const uint64_t combined = major * 100 + first * 10 + second;
+  *version = static_cast<uint32_t>(combined > kLargest ? kLargest : combined);
+  return true;
+}
+
+}  // namespace
+
 int32_t ParseVersionText(const char* text, InstrumentIdentity* identity) {
   if (!text || !*text || !identity) return kIdentityBadArgument;
 
@@ -142,11 +167,9 @@ int32_t ParseVersionText(const char* text, InstrumentIdentity* identity) {
   if (std::strchr(text, '.')) {
     // The code word has room for 19 characters; a longer word does not scan.
     char code[21] = {};
-    int major = 0, first = 0, second = 0;
-    int fields = std::sscanf(text, "%20s %d.%1d%1d", code, &major, &first, &second);
-    if (fields < 3 || std::strlen(code) > 19 || major < 0) return kIdentityUnknownCode;
-    version = VersionNumber(static_cast<uint32_t>(major), static_cast<uint32_t>(first),
-                            fields == 4 ? static_cast<uint32_t>(second) : 0);
+    int codeEnd = 0;
+    if (std::sscanf(text, "%20s%n", code, &codeEnd) != 1 || std::strlen(code) > 19) return kIdentityUnknownCode;
+    if (!scanVersion(text + codeEnd, &version)) return kIdentityUnknownCode;
     for (char* c = code; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     result = kIdentityUnknownCode;
     for (int t = 1; t < kInstrumentTypeCount; ++t) {

@@ -40,6 +40,12 @@ class Orva_protocol {
   RecordSet equationRecords;
   uint32_t savedMask = 0;
   bool settingsValid = false;
+  // The last DPSaveInfo read only some of the settings (the file holds
+  // those it read).
+  bool capturedPartly = false;
+  // The last DPRestoreInfo was given a new serial number that the
+  // instrument does not take: a logger with a device ID keeps its own.
+  bool newSerialNumberLeftOut = false;
   // Seals the credentials written to the settings file.
   CredentialBox credentials;
 
@@ -98,6 +104,9 @@ class Orva_protocol {
   // -36, -21, -32, -33 or an exchange code.
   int32_t GetInstInfo(uint32_t mask);
   int32_t SetInstInfo(uint32_t mask);
+  // The settings the capture of the connected instrument reads one command
+  // each, by its kind and firmware version; 0 for the other families.
+  uint32_t ConnectedCaptureMask() const;
 
  private:
   // One exchange with the prompt '>' and a reply buffer of `size` bytes.
@@ -115,6 +124,10 @@ class Orva_protocol {
   // The numbered calibration entries.
   int32_t ReadCalibrationList();
   int32_t WriteCalibrationList();
+  // Leaves out of a logger restore the settings the connected logger has no
+  // command for: the trait without the extended settings, the modem's
+  // settings without a modem, the radio's without a radio.
+  void LeaveOutWhatTheLoggerLacks(bool readFromFile);
   // Selects sensor type 0 on an HG9 before its settings are read.
   void SelectHg9SensorZero();
 

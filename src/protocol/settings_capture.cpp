@@ -7,10 +7,10 @@
 #include "answer_parsing.h"
 #include "channel_codes.h"
 #include "command_text.h"
+#include "instrument_settings_table.h"
 #include "orva_protocol.h"
 #include "protocol_codes.h"
 #include "record_sets.h"
-#include "settings_commands.h"
 #include "settings_rounds.h"
 
 namespace {

@@ -142,13 +142,21 @@ int32_t readFullLogger(Orva_protocol& session, const std::string& text, const ch
   return 1;
 }
 
-// Type TL3B, whose files keep the ports as one line per port.
-int32_t readTl3b(const std::string& text, DeviceSettingsRecord* s, uint32_t* mask) {
+// Type TL3B. Files that record what was captured keep the ports on the
+// "ports" line this program writes; earlier files are read from one line
+// per port.
+int32_t readTl3b(const std::string& text, bool recorded, DeviceSettingsRecord* s, uint32_t* mask) {
   if (!HasTypeLine(text, DeviceClassName(kClassTl3b))) return kProtocolBadAnswer;
   ReadTextSetting(text, "name", s->deviceName, kSettingName, mask);
   ReadTextSetting(text, "sn", s->serialNumber, kSettingSerialNumber, mask);
   ReadNumberSetting(text, "wake", &s->wakeInterval, kSettingWakeInterval, mask);
   ReadNumberSetting(text, "padc", &s->padcRate, kSettingPadcRate, mask);
+  ReadTextSetting(text, "OrvaBuild", s->buildText, kSettingBuild, mask);
+  s->capabilityMask = kTl3bCapabilities;
+  if (recorded) {
+    if (readByteList(text, "ports", s->ports)) *mask |= kSettingPorts;
+    return 1;
+  }
   int32_t port = 0;
   for (int i = 0; i < kSensorPortCount; ++i) {
     const std::string key = "Port number=\"" + std::to_string(i + 1) + "\"";
@@ -156,8 +164,6 @@ int32_t readTl3b(const std::string& text, DeviceSettingsRecord* s, uint32_t* mas
     s->ports[i] = static_cast<uint8_t>(port);
   }
   if (port > 0) *mask |= kSettingPorts;
-  ReadTextSetting(text, "OrvaBuild", s->buildText, kSettingBuild, mask);
-  s->capabilityMask = kTl3bCapabilities;
   return 1;
 }
 
@@ -175,9 +181,40 @@ int32_t readRelayBase(const std::string& text, DeviceSettingsRecord* s, uint32_t
   return 1;
 }
 
+// The texts a capture may have read empty: under a record of what was
+// captured, their line being there is enough.
+struct TextKey {
+  const char* key;
+  uint32_t bit;
+};
+constexpr TextKey kTextKeys[] = {
+    {"deviceid", kSettingDeviceId}, {"name", kSettingName}, {"sn", kSettingSerialNumber},
+    {"OrvaBuild", kSettingBuild},   {"site", kSettingSite}, {"apn", kSettingApn},
+    {"user", kSettingApnUser},      {"host", kSettingHost},
+};
+
+uint32_t presentTexts(const std::string& text) {
+  uint32_t present = 0;
+  std::string_view value;
+  for (const TextKey& entry : kTextKeys) {
+    if (FindSettingValue(text, entry.key, &value)) present |= entry.bit;
+  }
+  return present;
+}
+
+// Whether the file's type line names the logger class `deviceClass`.
+bool fileOfClass(const std::string& text, int8_t deviceClass) {
+  return HasTypeLine(text, DeviceClassName(deviceClass));
+}
+
 }  // namespace
 
 int32_t ReadLoggerSettings(Orva_protocol& session, const std::string& text, const char* path) {
+  uint32_t captured = 0;
+  const int32_t record = ReadCapturedMask(text, &captured);
+  if (record < 0) return record;
+  const bool recorded = record == 1;
+
   DeviceSettingsRecord scratch = session.loggerSettings;
   uint32_t mask = 0;
   int32_t result = kProtocolNotForThisType;
@@ -188,7 +225,7 @@ int32_t ReadLoggerSettings(Orva_protocol& session, const std::string& text, cons
       result = readFullLogger(session, text, path, &scratch, &mask);
       break;
     case kTypeTL3B:
-      result = readTl3b(text, &scratch, &mask);
+      result = readTl3b(text, recorded, &scratch, &mask);
       break;
     case kTypeRB:
       result = readRelayBase(text, &scratch, &mask);
@@ -197,6 +234,15 @@ int32_t ReadLoggerSettings(Orva_protocol& session, const std::string& text, cons
       break;
   }
   if (result != 1) return result;
+  // A file that records what was captured gives back exactly that: the
+  // settings read then and found now.
+  if (recorded) mask = (mask | presentTexts(text)) & captured;
+  // The hardware trait belongs to the logger the file came from: another
+  // kind of logger keeps its own.
+  if (!fileOfClass(text, session.loggerSettings.deviceClass)) {
+    mask &= ~kSettingTrait;
+    scratch.trait = session.loggerSettings.trait;
+  }
   scratch.settingsMask = mask;
   session.loggerSettings = scratch;
   session.savedMask = mask;

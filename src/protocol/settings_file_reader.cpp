@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -60,6 +61,22 @@ int32_t SettingsFileError(int error) {
       // Kept apart from the instrument's codes, which share the small numbers.
       return kProtocolFileSystemError - (error > 0 ? error : EIO);
   }
+}
+
+int32_t ReadCapturedMask(const std::string& text, uint32_t* mask) {
+  std::string_view value;
+  if (!FindSettingValue(text, kCapturedKey, &value)) return 0;
+  // A line cut before its closing quote is the end of a cut file, whose
+  // mask may have lost digits: such a file is read as one without it.
+  const size_t end = static_cast<size_t>(value.data() - text.data()) + value.size();
+  if (end >= text.size() || text[end] != '"') return 0;
+  constexpr size_t kMaskDigits = 8;
+  if (value.empty() || value.size() > kMaskDigits ||
+      value.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+    return kProtocolBadAnswer;
+  }
+  *mask = static_cast<uint32_t>(std::strtoul(std::string(value).c_str(), nullptr, 16));
+  return 1;
 }
 
 int32_t ReadSettingsText(Orva_protocol& session, std::string text, const char* path) {

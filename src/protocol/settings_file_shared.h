@@ -45,6 +45,10 @@ inline SettingsFamily SettingsFamilyOf(int type) {
 inline constexpr const char* kSettingsFileHeader = "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\n";
 inline constexpr const char* kSensorTypeCode = "Digital Sensor";
 
+// The key of the line after a body that records the settings mask the
+// capture ended with, in hexadecimal (instrument and logger bodies).
+inline constexpr const char* kCapturedKey = "captured";
+
 // The keys of the two credentials, which the file keeps sealed.
 inline constexpr const char* kApnPasswordKey = "passwd";
 inline constexpr const char* kAuthKeyKey = "authkey";
@@ -61,6 +65,12 @@ void ReadTextSetting(const std::string& text, const char* key, char (&field)[N],
 inline void ReadNumberSetting(const std::string& text, const char* key, int32_t* field, uint32_t bit, uint32_t* mask) {
   if (ReadNumberValue(text, key, field)) *mask |= bit;
 }
+
+// The settings mask of the file's "captured" line: 1 with `mask` set, 0
+// when the file has no such line (an earlier build wrote it) or the line
+// lacks its closing quote (a cut file), -30 when the line holds no mask of
+// at most 8 hexadecimal digits.
+int32_t ReadCapturedMask(const std::string& text, uint32_t* mask);
 
 // Reads a settings file's whole text into the session by the session's
 // type. The text ends at its first NUL byte. `path` only names the file in

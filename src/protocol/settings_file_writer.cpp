@@ -1,6 +1,8 @@
 // Writing the settings backup file: the header and the body of the
 // session's instrument family, built in memory first so that a credential
-// that cannot be sealed stops the write before the file is touched.
+// that cannot be sealed stops the write before the file is touched, then
+// written beside the old file and renamed over it, so that a failed write
+// never costs the only copy of an instrument's settings.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +10,13 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
 #include "device_classes.h"
+#include "instrument_settings_table.h"
 #include "orva_protocol.h"
 #include "protocol_codes.h"
 #include "settings_file.h"
@@ -89,6 +94,7 @@ int32_t loggerBody(Orva_protocol& session, std::string& body) {
   if (int32_t rc = appendSealed(session, body, kAuthKeyKey, s.authKey); rc != 1) return rc;
   appendLine(body, "ipport=\"%u\"\r\n", static_cast<uint32_t>(s.ipPort));
   if (s.settingsMask & kSettingBuild) appendLine(body, "OrvaBuild=\"%s\"\r\n", s.buildText);
+  appendLine(body, "%s=\"%08X\"\r\n", kCapturedKey, s.settingsMask);
   return 1;
 }
 
@@ -98,50 +104,84 @@ void recordLines(std::string& body, const char* word, const RecordSet& set) {
   }
 }
 
+// A setting's line: key="value", a number in decimal.
+void appendField(std::string& body, const char* key, const SettingField& field) {
+  if (field.text) {
+    appendLine(body, "%s=\"%.*s\"\r\n", key, static_cast<int>(strnlen(field.text, field.width)), field.text);
+  } else {
+    appendLine(body, "%s=\"%ld\"\r\n", key, static_cast<long>(*field.number));
+  }
+}
+
+// The lines of every instrument body, in the file's order.
+constexpr const char* kInstrumentBodyKeys[] = {
+    "name",     "sn",      "lang",   "OrvaBuild", "contr", "config", "fvals", "uvals", "units", "adc",  "adccal",
+    "calprefs", "HRUnits", "sample", "adc15",     "adc30", "location", "chai", "extCal", "tadj", "tau", "hadj",
+};
+
+bool isBodyKey(const char* key) {
+  for (const char* bodyKey : kInstrumentBodyKeys) {
+    if (std::strcmp(bodyKey, key) == 0) return true;
+  }
+  return false;
+}
+
+// The field of a body line: a setting's, or one of the two texts the file
+// keeps that no setting fills.
+SettingField bodyField(InstrumentSettingsRecord& s, const char* key) {
+  if (std::strcmp(key, "OrvaBuild") == 0) return {s.build, sizeof s.build - 1, nullptr};
+  if (std::strcmp(key, "calprefs") == 0) return {s.calprefs, sizeof s.calprefs - 1, nullptr};
+  return FindSettingPartByKey(key)->field(s);
+}
+
 void instrumentBody(const Orva_protocol& session, std::string& body) {
-  const InstrumentSettingsRecord& s = session.instrumentSettings;
-  appendLine(body, "type=\"%s\"\r\n", InstrumentTypeCode(session.identityType));
-  appendLine(body, "name=\"%s\"\r\n", s.name);
-  appendLine(body, "sn=\"%s\"\r\n", s.sn);
-  appendLine(body, "lang=\"%ld\"\r\n", static_cast<long>(s.lang));
-  appendLine(body, "OrvaBuild=\"%s\"\r\n", s.build);
-  appendLine(body, "contr=\"%ld\"\r\n", static_cast<long>(s.contr));
-  appendLine(body, "config=\"%s\"\r\n", s.config);
-  appendLine(body, "fvals=\"%s\"\r\n", s.fvals);
-  appendLine(body, "uvals=\"%s\"\r\n", s.uvals);
-  appendLine(body, "units=\"%ld\"\r\n", static_cast<long>(s.units));
-  appendLine(body, "adc=\"%s\"\r\n", s.adc);
-  appendLine(body, "adccal=\"%s\"\r\n", s.adccal);
-  appendLine(body, "calprefs=\"%s\"\r\n", s.calprefs);
-  appendLine(body, "HRUnits=\"%s\"\r\n", s.unitsText);
-  appendLine(body, "sample=\"%s\"\r\n", s.sample);
-  appendLine(body, "adc15=\"%s\"\r\n", s.adc15);
-  appendLine(body, "adc30=\"%s\"\r\n", s.adc30);
-  appendLine(body, "location=\"%s\"\r\n", s.location);
-  appendLine(body, "chai=\"%s\"\r\n", s.chai);
-  appendLine(body, "extCal=\"%s\"\r\n", s.ext);
-  appendLine(body, "tadj=\"%s\"\r\n", s.tadj);
-  appendLine(body, "tau=\"%ld\"\r\n", static_cast<long>(s.tau));
-  appendLine(body, "hadj=\"%s\"\r\n", s.hadj);
-  if (session.identityType == kTypeHR) {
+  // The fields are only read; the table hands them out writable.
+  InstrumentSettingsRecord s = session.instrumentSettings;
+  const int type = session.identityType;
+  appendLine(body, "type=\"%s\"\r\n", InstrumentTypeCode(type));
+  for (const char* key : kInstrumentBodyKeys) appendField(body, key, bodyField(s, key));
+  if (type == kTypeHR) {
     for (int i = 0; i < kCalibrationTextCount && s.cal[i][0]; ++i) appendLine(body, "cal%02d=\"%s\"\r\n", i, s.cal[i]);
-  } else if (session.identityType == kTypePLOTNODE) {
-    // The two calibrations of a plot node are numbered from 01.
-    for (int i = 0; i < 2 && s.cal[i][0]; ++i) appendLine(body, "cal%02d=\"%s\"\r\n", i + 1, s.cal[i]);
   }
   recordLines(body, "user", session.userRecords);
   recordLines(body, "eqn", session.equationRecords);
+  // The settings of this kind that have no line above (the plot node's two
+  // calibrations, numbered from 01; the HSRB's offsets, factory weight,
+  // "sys" and "auto"), then what the capture read.
+  ForEachSettingPart(InstrumentKindMask(type), type, [&](const SettingCommand&, const SettingPart& part) {
+    if (!isBodyKey(part.key)) appendField(body, part.key, part.field(s));
+  });
+  appendLine(body, "%s=\"%08X\"\r\n", kCapturedKey, s.mask);
+}
+
+// The address character only when it is printable and not a quote: the
+// number on the next line carries it whatever it is.
+char printableAddress(char address) {
+  const unsigned char c = static_cast<unsigned char>(address);
+  return c > ' ' && c < 0x7F && c != '"' ? address : '\0';
 }
 
 void sensorBody(const Orva_protocol& session, std::string& body) {
   const OrvaSDI12& sensor = session.sensor;
+  const char address = printableAddress(sensor.address);
   appendLine(body, "type=\"%s\"\r\n", kSensorTypeCode);
   appendLine(body, "identity=\"%s\"\r\n", sensor.sensorInfo);
-  appendLine(body, "address=\"%c\"\r\n", sensor.address);
+  appendLine(body, "address=\"%.*s\"\r\n", address ? 1 : 0, &address);
   appendLine(body, "addressInt=\"%i\"\r\n", sensor.address);
   appendLine(body, "calibration=\"%s\"\r\n", sensor.x4Calibration);
   appendLine(body, "calibration2=\"%s\"\r\n", sensor.xaCalibration);
   appendLine(body, "sn=\"%s\"\r\n", sensor.serialNumber);
+}
+
+// Makes the rename of a file in the folder of `path` durable. A folder that
+// cannot be synced leaves the file in place all the same.
+void syncFolder(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  const std::string folder = slash ? std::string(path, slash == path ? 1 : static_cast<size_t>(slash - path)) : ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 // Writes all of `text`; 1 or the file error of the system error number.
@@ -154,6 +194,32 @@ int32_t writeAll(int fd, const std::string& text) {
     if (n == 0) return SettingsFileError(EIO);
     done += static_cast<size_t>(n);
   }
+  return 1;
+}
+
+// Writes `text` to a new file beside `path` (mode 0600), syncs it and
+// renames it over `path`: the file at `path` is either the old one whole or
+// the new one whole. Returns 1 or a file code; on a failure the new file is
+// removed.
+int32_t replaceFile(const Orva_protocol& session, const char* path, const std::string& text) {
+  std::string temporary = std::string(path) + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    session.Log(kLogFailure, "WriteInfoFile got error %d trying to open settings file %s", error, path);
+    return SettingsFileError(error);
+  }
+  int32_t result = writeAll(fd, text);
+  if (result == 1 && ::fsync(fd) != 0) result = SettingsFileError(errno);
+  if (::close(fd) != 0 && result == 1) result = SettingsFileError(errno);
+  if (result == 1 && ::rename(temporary.c_str(), path) != 0) result = SettingsFileError(errno);
+  if (result != 1) {
+    session.Log(kLogFailure, "WriteInfoFile got error %d trying to write settings file %s; the old file is kept",
+                result, path);
+    ::unlink(temporary.c_str());
+    return result;
+  }
+  syncFolder(path);
   return 1;
 }
 
@@ -180,17 +246,5 @@ int32_t WriteInfoFile(Orva_protocol& session, const char* path) {
     return kProtocolOutOfMemory;
   }
 
-  // 0600 also for a file left with a wider mode: it holds the instrument's
-  // settings and the sealed credentials.
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0 || ::fchmod(fd, 0600) != 0) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    session.Log(kLogFailure, "WriteInfoFile got error %d trying to open settings file %s", error, path);
-    return SettingsFileError(error);
-  }
-  int32_t result = writeAll(fd, text);
-  if (result == 1 && ::fsync(fd) != 0) result = SettingsFileError(errno);
-  if (::close(fd) != 0 && result == 1) result = SettingsFileError(errno);
-  return result;
+  return replaceFile(session, path, text);
 }

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "channel_codes.h"
-#include "settings_commands.h"
+#include "instrument_settings_table.h"
 
 namespace {
 

@@ -8,10 +8,11 @@
 #include "channel_codes.h"
 #include "command_text.h"
 #include "device_settings.h"
+#include "instrument_settings_table.h"
 #include "orva_protocol.h"
 #include "protocol_codes.h"
-#include "settings_commands.h"
 #include "settings_file.h"
+#include "trait.h"
 
 namespace {
 
@@ -32,42 +33,6 @@ uint32_t loggerCaptureMask(int8_t type) {
       return 0x08000077;
     case kTypeRB:
       return 0x00000D07;
-    default:
-      return 0;
-  }
-}
-
-// The settings the capture of a kind with one command per setting reads; 0
-// for the other kinds. `version` is the connected firmware's version number.
-uint32_t instrumentCaptureMask(int8_t type, uint32_t version, int32_t loggerVersion) {
-  switch (type) {
-    case kTypeHR:
-      return 0x00AC0013;
-    case kTypeHCD:
-      return 0x00000003;
-    case kTypeHMINI:
-      return 0x4000007A;
-    case kTypePW:
-      return 0x000000B2;
-    case kTypeTQ:
-      return 0x00100192;
-    case kTypeHSRB:
-      return 0x80027402;
-    case kTypeH8C:
-      return 0x00000C00;
-    case kTypePW70:
-      // From 2.00 on the PW70 also keeps a serial number, contrast and config.
-      return version >= 200 ? 0x07000C12 : 0x07000400;
-    case kTypeHVS:
-      return 0x28400802;
-    case kTypeDPX7:
-    case kTypePTR:
-      return 0x00000802;
-    case kTypePLOTNODE:
-      return 0x00008002;
-    case kTypeHG9:
-      // From 2.05 on the HG9 also keeps its user values.
-      return loggerVersion >= 205 ? 0x38000842 : 0x38000802;
     default:
       return 0;
   }
@@ -95,6 +60,33 @@ void copySerialNumber(char (&field)[kSerialNumberWidth + 1], const char* text) {
 
 }  // namespace
 
+uint32_t Orva_protocol::ConnectedCaptureMask() const {
+  // The HG9's version is the one DPConnect copied into the logger record.
+  const int32_t version = identityType == kTypeHG9 ? loggerSettings.version : static_cast<int32_t>(identity.version);
+  return InstrumentCaptureMask(identityType, version > 0 ? static_cast<uint32_t>(version) : 0);
+}
+
+void Orva_protocol::LeaveOutWhatTheLoggerLacks(bool readFromFile) {
+  DeviceSettingsRecord& s = loggerSettings;
+  // The logger connected now decides: a file may come from another logger.
+  s.capabilityMask = channel.settings.capabilityMask;
+  // Only a logger with the extended settings takes a trait back (reading
+  // the radio parameters reads it too, to learn whether a radio is fitted).
+  if (!(s.capabilityMask & kCapExtendedSettings)) s.settingsMask &= ~kSettingTrait;
+  // The trait the logger will have: the one written back, or its own. A
+  // capture of this run read the logger's own; for a file it is asked for.
+  if (readFromFile && !(s.settingsMask & kSettingTrait)) {
+    uint32_t trait = 0;
+    s.trait = TraitCommand(channel, &trait, 0) > 0 ? trait : 0;
+  }
+  // The settings file lists the radio's and the modem's settings even for a
+  // logger that has neither; a trait that is not known leaves them in.
+  if (s.trait & kTraitValid) {
+    if (!(s.trait & kTraitCellular)) s.settingsMask &= ~kCellularSettings;
+    if (!(s.trait & kTraitRadio)) s.settingsMask &= ~kSettingRadioParameters;
+  }
+}
+
 void Orva_protocol::SelectHg9SensorZero() {
   char reply[kSensorSelectReplySize];
   uint32_t elapsed = 0;
@@ -114,11 +106,11 @@ int32_t Orva_protocol::DPSaveInfo(const char* path) {
   // may ride along with the new one.
   settingsValid = false;
   savedMask = 0;
+  capturedPartly = false;
 
   int32_t result;
   uint32_t mask = 0;
-  const uint32_t instrumentMask =
-      instrumentCaptureMask(identityType, identity.version, loggerSettings.version);
+  const uint32_t instrumentMask = ConnectedCaptureMask();
   if (isLogger(identityType)) {
     mask = loggerCaptureMask(identityType);
     result = DeviceSettings(channel, &loggerSettings, &mask, kDeviceSettingsRead);
@@ -148,6 +140,7 @@ int32_t Orva_protocol::DPSaveInfo(const char* path) {
   }
   settingsValid = true;
   savedMask = mask;
+  capturedPartly = result == kDevicePartial;
   const int32_t written = WriteInfoFile(*this, path);
   if (written < 0) {
     Log(kLogFailure, "DPSaveInfo received error %d trying to save device settings to a temp file", written);
@@ -159,12 +152,14 @@ int32_t Orva_protocol::DPSaveInfo(const char* path) {
 
 int32_t Orva_protocol::DPRestoreInfo(const char* path, const char* newSerialNumber) {
   const bool newSerial = newSerialNumber && newSerialNumber[0];
+  newSerialNumberLeftOut = false;
   if (newSerial && !isSerialNumberText(newSerialNumber)) {
     Log(kLogFailure, "DPRestoreInfo refused the new serial number: it holds a blank or a control character");
     return kProtocolInvalidValue;
   }
 
-  if (!settingsValid) {
+  const bool readFromFile = !settingsValid;
+  if (readFromFile) {
     const int32_t read = ReadInfoFile(*this, path);
     if (read < 0) {
       Log(kLogFailure, "DPRestoreInfo received error %d trying to read device settings from %s", read,
@@ -182,18 +177,11 @@ int32_t Orva_protocol::DPRestoreInfo(const char* path, const char* newSerialNumb
       loggerSettings.settingsMask |= kSettingSerialNumber;
     }
     // A logger with a device ID keeps the serial number it has.
-    if (loggerSettings.settingsMask & kSettingDeviceId) loggerSettings.settingsMask &= ~kSettingSerialNumber;
-    // Settings the logger has no command for are left out: they could only
-    // fail and make a whole restore look partial. Reading the radio
-    // parameters reads the trait too, to learn whether a radio is fitted,
-    // but only a logger with the extended settings takes it back; and the
-    // settings file lists the radio's and the modem's settings even for a
-    // logger that has neither.
-    if (!(loggerSettings.capabilityMask & kCapExtendedSettings)) loggerSettings.settingsMask &= ~kSettingTrait;
-    if (loggerSettings.trait & kTraitValid) {
-      if (!(loggerSettings.trait & kTraitCellular)) loggerSettings.settingsMask &= ~kCellularSettings;
-      if (!(loggerSettings.trait & kTraitRadio)) loggerSettings.settingsMask &= ~kSettingRadioParameters;
+    if (loggerSettings.settingsMask & kSettingDeviceId) {
+      newSerialNumberLeftOut = newSerial;
+      loggerSettings.settingsMask &= ~kSettingSerialNumber;
     }
+    LeaveOutWhatTheLoggerLacks(readFromFile);
     uint32_t mask = loggerSettings.settingsMask;
     status = DeviceSettings(channel, &loggerSettings, &mask, kDeviceSettingsWrite);
     if ((status < 0 && status != kDevicePartial) || mask == 0) {
@@ -201,8 +189,16 @@ int32_t Orva_protocol::DPRestoreInfo(const char* path, const char* newSerialNumb
       return status;
     }
   } else if (identityType == kTypeHUMOXE) {
+    // The file holds no sensor type, and the type decides whether the
+    // second calibration is written: the connected sensor gives it. The
+    // address to restore stays the file's.
+    if (readFromFile) {
+      const char address = sensor.address;
+      sensor.SDIGetSensorType();
+      sensor.address = address;
+    }
     status = sensor.SDISetSensorSettings();
-  } else if (instrumentCaptureMask(identityType, identity.version, loggerSettings.version) != 0) {
+  } else if (ConnectedCaptureMask() != 0) {
     if (newSerial) {
       copySerialNumber(instrumentSettings.sn, newSerialNumber);
       instrumentSettings.mask |= kInstSettingSerialNumber;

@@ -205,11 +205,19 @@ FirmwareReply FirmwareShell::Execute(const std::string& line, uint64_t nowMs) {
   const std::string option = FirstWord(rest, &value);
   if (profile_.needsLogin && !loggedIn_ && !TakenBeforeLogin(verb, option)) return Error();
   if (verb == "get") return Get(option, value, nowMs);
-  if (verb == "set") return Set(option, value, nowMs);
+  if (verb == "set") {
+    if (sets_ < options_.faults.refusedSets) {
+      ++sets_;
+      return Error();
+    }
+    return Set(option, value, nowMs);
+  }
   if (verb == "boot") return Boot(rest);
   if (verb == "post") {
     if (!rest.empty() && rest != "-init") return Unsupported();
-    return Reply(flash_.ImageComplete() ? "Code Good!" : "Code Corrupt!");
+    const bool corrupt = posts_ < options_.faults.corruptPosts;
+    ++posts_;
+    return Reply(flash_.ImageComplete() && !corrupt ? "Code Good!" : "Code Corrupt!");
   }
   if (verb == "yes") return EraseData();
   if (options_.oldFirmware) {
@@ -237,6 +245,7 @@ FirmwareReply FirmwareShell::Get(const std::string& option, const std::string& r
   if (option == "-t" && profile_.dateTimeClock) return Reply(DateTimeText(nowMs));
   Setting* setting = Find(option);
   if (!setting) return Unsupported();
+  if (option == options_.faults.failingRead) return Error();
   const SettingKind kind = setting->definition->kind;
   if (kind == SettingKind::Text || kind == SettingKind::Number) {
     if (!rest.empty()) return Error();

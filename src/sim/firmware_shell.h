@@ -84,6 +84,9 @@ class FirmwareShell {
   bool loggedIn_ = false;
   uint32_t dataErases_ = 0;
   uint32_t resets_ = 0;
+  // "post" and "set" commands seen, for the faults that refuse the first ones.
+  uint32_t posts_ = 0;
+  uint32_t sets_ = 0;
   uint64_t clockBase_ = 0;
   uint64_t clockSetMs_ = 0;
 };

@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
       ->type_name("NAME,...");
   app.add_flag("--radio-asleep", options.radio.asleep, "the radio instruments answer only after a wake sequence");
   app.add_flag("--dataflash-fail", faults.dataFlashFail, "\"yes\" reports \"DataFlash FAIL\" instead of erasing");
+  app.add_option("--corrupt-posts", faults.corruptPosts, "the first K \"post\" commands report the code corrupt");
+  app.add_option("--refused-sets", faults.refusedSets, "the first K \"set\" commands answer \"ERROR\"");
   SimSensorOptions& sensor = options.sensor;
   std::string sensorType(1, sensor.type);
   app.add_option("--sensor-type", sensorType, "HCD, HUMO-XE: type character of the SDI-12 sensor")
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
   app.add_flag("--silent-sensor", sensor.silent, "HCD, HUMO-XE: the sensor answers nothing; the bus answers \"?!\"");
   app.add_flag("--silent-bus", sensor.busSilent, "HCD, HUMO-XE: nothing on the SDI-12 bus answers");
   app.add_flag("--cellular", faults.cellular, "(TL30) a cellular modem is fitted");
+  app.add_option("--failing-read", faults.failingRead, "\"get\" of this option (e.g. -contr) answers \"ERROR\"")
+      ->type_name("OPTION");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

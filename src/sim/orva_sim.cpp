@@ -313,6 +313,12 @@ void OrvaSim::Transmit() {
     out = instrument_->TakeOutput();
   }
   if (out.empty() || hungUp_ || !port_.open()) return;
+  if (options_.pace) {
+    // An instrument answers a little after the last byte it heard (it
+    // programs flash, its USB adapter adds latency).
+    outCursor_ = std::max(outCursor_, std::chrono::steady_clock::now() +
+                                          std::chrono::milliseconds(options_.answerDelayMs));
+  }
   for (const Emission& emission : out) {
     const uint32_t hostBaud = port_.HostBaud();
     const std::string bytes = hostBaud == emission.baud ? emission.bytes : Garble(emission.bytes);

@@ -26,6 +26,9 @@ struct SimFaults {
   bool noRadio = false;         // a logger without a radio: "-rch", "-rsch", "-rver" answer "No Radio"
   bool dataFlashFail = false;   // "yes" reports "DataFlash FAIL" instead of erasing
   bool cellular = false;        // a Tl30 with a cellular modem: its trait shows it
+  uint32_t corruptPosts = 0;    // the first K "post" commands report the code corrupt
+  uint32_t refusedSets = 0;     // the first K "set" commands answer "ERROR"
+  std::string failingRead;      // "get" of this option (e.g. "-contr") answers "ERROR"; writes still work
 };
 
 // A radio module on the port, with radio instruments behind it that the host
@@ -59,6 +62,7 @@ struct SimOptions {
   std::string linkPath;         // symbolic link to the port, made when not empty
   std::string statePath;        // JSON state file, rewritten on every change when not empty
   bool pace = false;            // transfer at the line speed, 10 bits a byte
+  uint32_t answerDelayMs = 0;   // with pace: each answer starts this long after the last byte it answers
   double timeScale = 1.0;       // factor on the restart delay (tests shorten it)
   uint32_t loaderBaud = 0;      // the loader's line speed; 0: the type's
   std::string guardWord = "OBSL";   // what "boot" must be given

@@ -1,15 +1,14 @@
 #include "feedback_contacts.h"
 
-FeedbackContacts LoadFeedbackContacts(QSettings& store) {
-  return {store.value("Name").toString(), store.value("Company").toString(), store.value("Phone").toString(),
-          store.value("Email").toString(), store.value("EmailTo").toString()};
+FeedbackContacts LoadFeedbackContacts(const SettingsStore& store) {
+  auto read = [&store](const char* key) { return store.ReadString(key).value_or(""); };
+  return {read("Name"), read("Company"), read("Phone"), read("Email"), read("EmailTo")};
 }
 
-void SaveFeedbackContacts(QSettings& store, const FeedbackContacts& contacts) {
-  store.setValue("Name", contacts.name);
-  store.setValue("Company", contacts.company);
-  store.setValue("Phone", contacts.phone);
-  store.setValue("Email", contacts.email);
-  store.setValue("EmailTo", contacts.emailTo);
-  store.sync();
+void SaveFeedbackContacts(SettingsStore& store, const FeedbackContacts& contacts) {
+  store.WriteString("Name", contacts.name);
+  store.WriteString("Company", contacts.company);
+  store.WriteString("Phone", contacts.phone);
+  store.WriteString("Email", contacts.email);
+  store.WriteString("EmailTo", contacts.emailTo);
 }

@@ -1,23 +1,22 @@
 // The contact details the feedback form remembers from one use to the next.
 #pragma once
 
-#include <QSettings>
-#include <QString>
+#include <string>
 
-#include "web_settings.h"
+#include "settings_store.h"
 
-// The form's own settings store: QSettings(kSettingsOrganization, kFeedbackSettingsApplication).
+// The form's own key beside the updater's: QtSettingsStore(kSettingsOrganization, kFeedbackSettingsApplication).
 inline constexpr const char* kFeedbackSettingsApplication = "FeedbackForm";
 
 struct FeedbackContacts {
-  QString name;
-  QString company;
-  QString phone;
-  QString email;
-  QString emailTo;
+  std::string name;
+  std::string company;
+  std::string phone;
+  std::string email;
+  std::string emailTo;
 };
 
 // Reads "Name", "Company", "Phone", "Email" and "EmailTo"; absent values are empty.
-FeedbackContacts LoadFeedbackContacts(QSettings& store);
+FeedbackContacts LoadFeedbackContacts(const SettingsStore& store);
 // Writes the five values.
-void SaveFeedbackContacts(QSettings& store, const FeedbackContacts& contacts);
+void SaveFeedbackContacts(SettingsStore& store, const FeedbackContacts& contacts);

@@ -44,17 +44,17 @@ class WorkTracker {
 
 }  // namespace
 
-bool IsServiceUrl(const QString& url) {
-  const QUrl service(url, QUrl::StrictMode);
+bool IsServiceUrl(const std::string& url) {
+  const QUrl service(QString::fromStdString(url), QUrl::StrictMode);
   const QString scheme = service.scheme().toLower();
   return service.isValid() && (scheme == "http" || scheme == "https") && !service.host().isEmpty();
 }
 
 WebClient::WebClient(OrvaLog* log, int timeoutMs) : log_(log), timeoutMs_(timeoutMs) {}
 
-bool WebClient::SetService(const QString& url) {
+bool WebClient::SetService(const std::string& url) {
   const bool usable = IsServiceUrl(url);
-  service_ = usable ? QUrl(url, QUrl::StrictMode) : QUrl();
+  service_ = usable ? QUrl(QString::fromStdString(url), QUrl::StrictMode) : QUrl();
   return usable;
 }
 

@@ -34,7 +34,7 @@ struct WebReply {
 };
 
 // An http or https URL with a host: what a service may be.
-bool IsServiceUrl(const QString& url);
+bool IsServiceUrl(const std::string& url);
 
 class WebClient {
  public:
@@ -43,7 +43,7 @@ class WebClient {
 
   // The service every path is requested from: an http or https URL with a
   // host. Returns false (and keeps no service) for anything else.
-  bool SetService(const QString& url);
+  bool SetService(const std::string& url);
 
   WebReply Get(const std::string& path, WebWorkListener* listener = nullptr);
   // Posts a multipart form; the body is released when the request ends.

@@ -2,17 +2,15 @@
 
 namespace {
 
-QString ReadText(QSettings& store, const char* key, const char* fallback) {
-  const QString value = store.value(key).toString();
-  return value.isEmpty() ? QString(fallback) : value;
+std::string ReadText(const SettingsStore& store, const char* key, const char* fallback) {
+  const std::string value = store.ReadString(key).value_or("");
+  return value.empty() ? fallback : value;
 }
 
 }  // namespace
 
-WebSettings LoadWebSettings(QSettings& store) {
-  WebSettings settings;
-  settings.service = ReadText(store, kWebServiceKey, kDefaultWebService);
-  settings.recipient = ReadText(store, kFeedbackRecipientKey, kDefaultFeedbackRecipient);
-  settings.siteHost = ReadText(store, kWebSiteHostKey, kDefaultWebSiteHost);
-  return settings;
+WebSettings LoadWebSettings(const SettingsStore& store) {
+  return {ReadText(store, kWebServiceKey, kDefaultWebService),
+          ReadText(store, kFeedbackRecipientKey, kDefaultFeedbackRecipient),
+          ReadText(store, kWebSiteHostKey, kDefaultWebSiteHost)};
 }

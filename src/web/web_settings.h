@@ -2,12 +2,9 @@
 // store beside its other settings, with the values used when they are absent.
 #pragma once
 
-#include <QSettings>
-#include <QString>
+#include <string>
 
-// The updater's settings store: QSettings(kSettingsOrganization, kUpdaterSettingsApplication).
-inline constexpr const char* kSettingsOrganization = "Orvalis Devices, Inc";
-inline constexpr const char* kUpdaterSettingsApplication = "OrvaBSL";
+#include "settings_store.h"
 
 // Keys in the updater's settings store.
 inline constexpr const char* kWebServiceKey = "WebService";
@@ -21,12 +18,12 @@ inline constexpr const char* kDefaultWebSiteHost = "www.orvalis.com";
 
 struct WebSettings {
   // The version check and the feedback service: scheme, host and port.
-  QString service = kDefaultWebService;
+  std::string service = kDefaultWebService;
   // Where feedback goes when the user names no representative.
-  QString recipient = kDefaultFeedbackRecipient;
+  std::string recipient = kDefaultFeedbackRecipient;
   // The maker's web site, named to the user when the service cannot be reached.
-  QString siteHost = kDefaultWebSiteHost;
+  std::string siteHost = kDefaultWebSiteHost;
 };
 
 // Reads the three settings; an absent or empty value gives its default.
-WebSettings LoadWebSettings(QSettings& store);
+WebSettings LoadWebSettings(const SettingsStore& store);

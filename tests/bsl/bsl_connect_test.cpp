@@ -3,14 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "bsl_frame.h"
+#include "log_fixture.h"
 #include "orva_bsl_host.h"
-#include "scripted_peer.h"
-#include "temp_dir.h"
+#include "pause_recorder.h"
+#include "scripted_loader.h"
 
 namespace {
 
@@ -20,21 +22,22 @@ using ::testing::Not;
 
 class BSLConnectTest : public ::testing::Test {
  protected:
-  BSLConnectTest() : log_(dir_.file("error.txt"), kLogTraffic), host_(&log_) {}
-  std::string logText() const { return ReadWholeFile(dir_.file("error.txt")); }
+  BSLConnectTest() : host_(&logs_.log) { host_.SetLoaderPause(pauses_.function()); }
+  std::string logText() const { return logs_.text(); }
 
-  TempDir dir_;
-  OrvaLog log_;
+  LogFixture logs_;
+  PauseRecorder pauses_;
   OrvaBSLHost host_;
+  const TempDir& dir_ = logs_.dir;
 };
 
 TEST_F(BSLConnectTest, WorkingLoaderGivesItsVersion) {
-  ScriptedPeer peer(WorkingLoaderAnswer);
+  ScriptedLoader peer;
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 3), 123);
   EXPECT_EQ(host_.loaderVersion(), 123);
   EXPECT_TRUE(host_.connected());
   EXPECT_EQ(host_.baudRate(), 9600);
-  EXPECT_THAT(peer.texts(), ElementsAre("boot OBSL", "", "P", "g.0095"));
+  EXPECT_THAT(peer.commands(), ElementsAre("boot OBSL", "", "P", "g.0095"));
   EXPECT_THAT(logText(), HasSubstr("BSLInvocation successful (1 tries)"));
   EXPECT_THAT(logText(), HasSubstr("BSLConnect connected to device running OrvaBSL version 123"));
 
@@ -44,18 +47,18 @@ TEST_F(BSLConnectTest, WorkingLoaderGivesItsVersion) {
 }
 
 TEST_F(BSLConnectTest, BootGuardWordIsASettingNeverLogged) {
-  ScriptedPeer peer(WorkingLoaderAnswer);
+  ScriptedLoader peer;
   for (const char* bad : {"obsl", "OBS", "OBSLX", "OB\rL", "OB L", ""}) {
     EXPECT_EQ(host_.SetBootGuardWord(bad), kBSLOutOfRange) << bad;
   }
   ASSERT_EQ(host_.SetBootGuardWord("QZXW"), kBSLOk);
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 3), 123);
-  EXPECT_EQ(peer.texts().at(0), "boot QZXW");
+  EXPECT_EQ(peer.commands().at(0), "boot QZXW");
   EXPECT_THAT(logText(), Not(HasSubstr("QZXW")));
 }
 
 TEST_F(BSLConnectTest, AttachesAtTheLoaderSpeed) {
-  ScriptedPeer peer(WorkingLoaderAnswer);
+  ScriptedLoader peer;
   EXPECT_EQ(host_.BSLConnect(peer.port(), 38400, false, 3), 123);
   const auto units = peer.units();
   ASSERT_EQ(units.size(), 4u);
@@ -66,12 +69,12 @@ TEST_F(BSLConnectTest, AttachesAtTheLoaderSpeed) {
 }
 
 TEST_F(BSLConnectTest, MissingLoaderFailsAfterOneAttempt) {
-  ScriptedPeer peer([](const std::string& unit) {
+  ScriptedLoader peer([](const std::string& unit) {
     return unit.rfind("boot", 0) == 0 ? std::string("OrvaBSL MISSING\r\n") : std::string();
   });
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 3), kBSLNoLoader);
   // One "boot", then the probe's carriage return; the port is released.
-  EXPECT_THAT(peer.texts(), ElementsAre("boot OBSL", ""));
+  EXPECT_THAT(peer.commands(), ElementsAre("boot OBSL", ""));
   EXPECT_FALSE(host_.connected());
   EXPECT_FALSE(host_.isOpen());
   EXPECT_THAT(logText(), HasSubstr("BSLInvocation failed with error -112"));
@@ -80,49 +83,49 @@ TEST_F(BSLConnectTest, MissingLoaderFailsAfterOneAttempt) {
 }
 
 TEST_F(BSLConnectTest, SilentInstrumentIsTriedRetriesTimes) {
-  ScriptedPeer peer([](const std::string&) { return std::string(); });
+  ScriptedLoader peer([](const std::string&) { return std::string(); });
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 2), kBSLNoLoader);
-  EXPECT_THAT(peer.texts(), ElementsAre("boot OBSL", "boot OBSL", ""));
+  EXPECT_THAT(peer.commands(), ElementsAre("boot OBSL", "boot OBSL", ""));
   EXPECT_FALSE(host_.isOpen());
 }
 
 TEST_F(BSLConnectTest, AlreadyActiveLoaderIsNotAttachedAgain) {
-  ScriptedPeer peer([](const std::string& unit) {
+  ScriptedLoader peer([](const std::string& unit) {
     if (unit.rfind("boot", 0) == 0) return std::string("?");
     return WorkingLoaderAnswer(unit);
   });
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 3), 123);
-  EXPECT_THAT(peer.texts(), ElementsAre("boot OBSL", "g.0095"));
+  EXPECT_THAT(peer.commands(), ElementsAre("boot OBSL", "g.0095"));
   EXPECT_THAT(logText(), HasSubstr("BSLInvocation found the OrvaBSL already active"));
 }
 
 TEST_F(BSLConnectTest, ErrorAnswerToBootIsRetried) {
   int boots = 0;
-  ScriptedPeer peer([&boots](const std::string& unit) {
+  ScriptedLoader peer([&boots](const std::string& unit) {
     if (unit.rfind("boot", 0) == 0 && ++boots == 1) return std::string("ERROR\r\n");
     return WorkingLoaderAnswer(unit);
   });
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 3), 123);
-  EXPECT_THAT(peer.texts(), ElementsAre("boot OBSL", "boot OBSL", "", "P", "g.0095"));
+  EXPECT_THAT(peer.commands(), ElementsAre("boot OBSL", "boot OBSL", "", "P", "g.0095"));
 }
 
 TEST_F(BSLConnectTest, NoLoaderPromptGivesNoLoader) {
-  ScriptedPeer peer([](const std::string& unit) {
+  ScriptedLoader peer([](const std::string& unit) {
     if (unit.empty()) return std::string(">");  // the firmware's prompt, not the loader's
     return WorkingLoaderAnswer(unit);
   });
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 1), kBSLNoLoader);
   // Attach attempt, then the probe.
-  EXPECT_THAT(peer.texts(), ElementsAre("boot OBSL", "", ""));
+  EXPECT_THAT(peer.commands(), ElementsAre("boot OBSL", "", ""));
   EXPECT_FALSE(host_.isOpen());
 }
 
 TEST_F(BSLConnectTest, ArgumentsCheckedBeforeOpening) {
   EXPECT_EQ(host_.BSLConnect("", 9600, false, 3), kBSLMissingArgument);
-  ScriptedPeer peer(WorkingLoaderAnswer);
+  ScriptedLoader peer;
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 0), kBSLNoAttempt);
   EXPECT_FALSE(host_.isOpen());
-  EXPECT_TRUE(peer.texts().empty());
+  EXPECT_TRUE(peer.commands().empty());
   EXPECT_LT(host_.BSLConnect(dir_.file("no-such-port"), 9600, false, 3), 0);
   EXPECT_THAT(logText(), HasSubstr("BSLConnect received error while opening serial port (-2)"));
 }
@@ -140,9 +143,9 @@ class BSLCheckProbe : public BSLConnectTest, public ::testing::WithParamInterfac
 
 TEST_P(BSLCheckProbe, JudgesTheAnswerToACarriageReturn) {
   const ProbeCase& c = GetParam();
-  ScriptedPeer peer([&c](const std::string&) { return c.answer; });
+  ScriptedLoader peer([&c](const std::string&) { return c.answer; });
   EXPECT_EQ(host_.BSLCheck(peer.port(), 9600), c.result);
-  EXPECT_THAT(peer.texts(), ElementsAre(""));
+  EXPECT_THAT(peer.commands(), ElementsAre(""));
   EXPECT_TRUE(host_.connected());  // the caller closes
   EXPECT_THAT(logText(), HasSubstr(c.logged));
   EXPECT_EQ(host_.BSLClose(), 1);
@@ -177,27 +180,112 @@ TEST_F(BSLConnectTest, CommandLimitsAndJudging) {
       return entry ? WorkingLoaderAnswer(unit) : reply;
     };
   };
-  ScriptedPeer peer(answering("+\r"));
+  ScriptedLoader peer(answering("+\r"));
   ASSERT_EQ(host_.BSLConnect(peer.port(), 9600, false, 1), kBSLOk);  // no version in "+\r"
-  const size_t sent = peer.texts().size();
+  const size_t sent = peer.commands().size();
 
   EXPECT_EQ(host_.BSLCommand('X', numbers, 129, '\r', answer, &ms, false), kBSLOutOfRange);
   EXPECT_EQ(host_.BSLCommand('X', numbers, 128, '\r', answer, &ms, true), kBSLOutOfRange);  // 640 digits
   EXPECT_EQ(host_.BSLCommand('W', std::string(513, '0').c_str(), 513, '\r', answer, &ms), kBSLOutOfRange);
   EXPECT_EQ(host_.BSLCommand('W', static_cast<const char*>(nullptr), 0, '\r', answer, &ms), kBSLMissingArgument);
   EXPECT_EQ(host_.BSLCommand('g', static_cast<const char*>(nullptr), 0, '\r', nullptr, &ms), kBSLMissingArgument);
-  EXPECT_EQ(peer.texts().size(), sent);  // none of those sent anything
+  EXPECT_EQ(peer.commands().size(), sent);  // none of those sent anything
 
   EXPECT_EQ(host_.BSLCommand('X', numbers, 128, '\r', answer, &ms, false), 2);
-  EXPECT_EQ(peer.texts().back().size(), 1u + 512 + 1 + 4);
-  peer.setScript(answering("-\r"));
+  EXPECT_EQ(peer.commands().back().size(), 1u + 512 + 1 + 4);
+  peer.setResponder(answering("-\r"));
   EXPECT_EQ(host_.BSLCommand('@', "1100", 4, '\r', answer, &ms), kBSLRefused);
   EXPECT_STREQ(answer, "-\r");
-  peer.setScript(answering("1+"));
+  peer.setResponder(answering("1+"));
   EXPECT_EQ(host_.BSLCommand('@', "1100", 4, '+', answer, &ms), 2);
-  peer.setScript(answering(""));
+  peer.setResponder(answering(""));
   EXPECT_EQ(host_.BSLCommand('@', "1100", 4, '\r', answer, &ms), kBSLNotConnected);
   EXPECT_GE(ms, 1000u);  // waited out the answer time-out
+}
+
+TEST_F(BSLConnectTest, SilentInstrumentPausesAsTheProtocolSays) {
+  ScriptedLoader peer([](const std::string&) { return std::string(); });
+  EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 2), kBSLNoLoader);
+  // After opening; two "boot" attempts; the probe; the close.
+  EXPECT_THAT(pauses_.pauses(), ElementsAre(1000u, 750u, 175u, 750u, 175u, 1000u, 200u, 100u));
+}
+
+// After an update cut off in the loader, "boot" finds no firmware to answer,
+// but the probe finds the loader running and the connect goes on.
+TEST_F(BSLConnectTest, LoaderLeftRunningByACutOffUpdateIsFound) {
+  ScriptedLoader peer([](const std::string& unit) {
+    if (unit.rfind("boot", 0) == 0) return std::string();
+    if (unit.empty()) return std::string("?");
+    return WorkingLoaderAnswer(unit);
+  });
+  EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 2), 123);
+  EXPECT_THAT(peer.commands(), ElementsAre("boot OBSL", "boot OBSL", "", "g.0095"));
+  EXPECT_TRUE(host_.connected());
+  EXPECT_THAT(logText(), HasSubstr("BSLInvocation failed with error -112"));
+  EXPECT_THAT(logText(), HasSubstr("BSLCheck found the OrvaBSL already active"));
+  EXPECT_THAT(logText(), HasSubstr("BSLConnect connected to device running OrvaBSL version 123"));
+}
+
+TEST_F(BSLConnectTest, CheckOnAnOpenLinkChangesOnlyTheRate) {
+  ScriptedLoader peer;
+  ASSERT_EQ(host_.BSLConnect(peer.port(), 9600, false, 3), 123);
+  peer.setResponder([](const std::string&) { return std::string("$"); });
+  EXPECT_EQ(host_.BSLCheck(peer.port(), 38400), kBSLLoaderWaiting);
+  EXPECT_TRUE(host_.isOpen());
+  EXPECT_EQ(host_.baudRate(), 38400);
+  EXPECT_EQ(peer.units().back().baud, 38400);
+  // One open only: the link was not opened again.
+  const std::string log = logText();
+  EXPECT_EQ(log.find("DSOpen successfully"), log.rfind("DSOpen successfully"));
+}
+
+struct AnswerCase {
+  const char* name;
+  std::string attach;   // answer to "P"
+  std::string version;  // answer to 'g'
+  int32_t result;
+  int32_t loaderVersion;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class BSLConnectAnswers : public BSLConnectTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(BSLConnectAnswers, JudgeAttachAndVersion) {
+  const AnswerCase& c = GetParam();
+  ScriptedLoader peer([&c](const std::string& unit) {
+    if (unit == "P") return c.attach;
+    if (unit.rfind("g.", 0) == 0) return c.version;
+    return WorkingLoaderAnswer(unit);
+  });
+  EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 2), c.result);
+  EXPECT_EQ(host_.loaderVersion(), c.loaderVersion);
+  EXPECT_EQ(host_.connected(), c.result > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BSLConnectAnswers,
+    ::testing::Values(AnswerCase{"Version", "#", "+7+\r", 7, 7},
+                      // A version must be above 0: the attempts pass without one.
+                      AnswerCase{"VersionZero", "#", "+0+\r", kBSLOk, 0},
+                      AnswerCase{"VersionNegative", "#", "+-3+\r", kBSLOk, 0},
+                      // A plain "ERROR" is judged as a frame answer first: a refusal.
+                      AnswerCase{"VersionError", "#", "ERROR\r", kBSLRefused, 0},
+                      AnswerCase{"VersionAcceptedWithError", "#", "+ERROR\r", kBSLUnexpectedAnswer, 0},
+                      AnswerCase{"AttachWithoutHash", "$", "+7+\r", kBSLUnexpectedAnswer, 0}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BSLConnectTest, StopRequestEndsTheConnectAtItsNextStep) {
+  std::atomic<bool> stop{false};
+  ScriptedLoader peer([&stop](const std::string&) {
+    stop = true;  // asked to stop once "boot" has gone out
+    return std::string();
+  });
+  host_.SetConnectStop([&stop] { return stop.load(); });
+  EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 3), kBSLCancelled);
+  EXPECT_THAT(peer.commands(), ElementsAre("boot OBSL"));  // no second attempt, no probe
+  EXPECT_FALSE(host_.isOpen());
+  EXPECT_THAT(logText(), HasSubstr("BSLConnect failed to connect to device (error -40)"));
 }
 
 }  // namespace

@@ -8,9 +8,10 @@
 #include <tuple>
 #include <vector>
 
+#include "log_fixture.h"
 #include "orva_bsl_host.h"
-#include "scripted_peer.h"
-#include "temp_dir.h"
+#include "pause_recorder.h"
+#include "scripted_loader.h"
 
 namespace {
 
@@ -27,16 +28,17 @@ struct ProgressCall {
 };
 
 // Frames after the connection, without their checksums.
-std::vector<std::string> commands(const ScriptedPeer& peer, size_t from) {
+std::vector<std::string> commands(const ScriptedLoader& peer, size_t from) {
   std::vector<std::string> out;
-  const auto texts = peer.texts();
+  const auto texts = peer.commands();
   for (size_t i = from; i < texts.size(); ++i) out.push_back(texts[i].substr(0, texts[i].rfind('.')));
   return out;
 }
 
 class BSLFlashTest : public ::testing::Test {
  protected:
-  BSLFlashTest() : log_(dir_.file("error.txt"), kLogMilestone), host_(&log_), peer_(WorkingLoaderAnswer) {
+  BSLFlashTest() : logs_(kLogMilestone), host_(&logs_.log) {
+    host_.SetLoaderPause(pauses_.function());
     host_.SetLoaderProgress([this](uint32_t total, uint32_t done, int32_t stage, char kind) {
       calls_.push_back({total, done, stage, kind});
       return !(cancelAt_ >= 0 && static_cast<int>(calls_.size()) > cancelAt_);
@@ -45,19 +47,20 @@ class BSLFlashTest : public ::testing::Test {
 
   void connect(bool progress) {
     ASSERT_EQ(host_.BSLConnect(peer_.port(), 9600, progress, 3), 123);
-    connected_ = peer_.texts().size();
+    connected_ = peer_.commands().size();
   }
   std::vector<std::string> sent() const { return commands(peer_, connected_); }
   void loadImage(const std::string& content) {
     std::ofstream(dir_.file("image.txt"), std::ios::binary) << content;
     ASSERT_EQ(host_.BSLLoadTIFile(dir_.file("image.txt")), kBSLOk);
   }
-  std::string logText() const { return ReadWholeFile(dir_.file("error.txt")); }
+  std::string logText() const { return logs_.text(); }
 
-  TempDir dir_;
-  OrvaLog log_;
+  LogFixture logs_;
+  const TempDir& dir_ = logs_.dir;
+  PauseRecorder pauses_;
   OrvaBSLHost host_;
-  ScriptedPeer peer_;
+  ScriptedLoader peer_;
   size_t connected_ = 0;
   std::vector<ProgressCall> calls_;
   int cancelAt_ = -1;
@@ -137,7 +140,7 @@ TEST_F(BSLFlashTest, RefusedBlockCostsAnAddressResend) {
   loadImage("@1200\n01 02\n@FFFE\n00 11\nq");
   connect(false);
   int refusals = 0;
-  peer_.setScript([&refusals](const std::string& unit) {
+  peer_.setResponder([&refusals](const std::string& unit) {
     if (unit[0] == 'W' && refusals < 2) {
       ++refusals;
       return std::string("-\r");
@@ -148,10 +151,51 @@ TEST_F(BSLFlashTest, RefusedBlockCostsAnAddressResend) {
   EXPECT_THAT(sent(), ElementsAre("@1200", "W0201", "@1200", "W0201", "@1200", "W0201"));
 }
 
+TEST_F(BSLFlashTest, RefusedLaterBlockGoesBackToItsOwnStart) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += "11 ";
+  loadImage("@1200\n" + bytes + "\n@FFFE\n00 11\nq");
+  connect(false);
+  int blocks = 0;
+  peer_.setResponder([&blocks](const std::string& unit) {
+    if (unit[0] == 'W' && ++blocks == 2) return std::string("-\r");  // the block at 0x1300
+    return WorkingLoaderAnswer(unit);
+  });
+  EXPECT_EQ(host_.BSLSendFirmware(false), 2);
+  EXPECT_THAT(sent(), ElementsAre("@1200", "W" + std::string(512, '1'), "W" + std::string(88, '1'), "@1300",
+                                  "W" + std::string(88, '1')));
+}
+
+TEST_F(BSLFlashTest, EraseAddressesNeverWrap) {
+  connect(false);
+  // Stepping past the top of the address space ends the erase.
+  EXPECT_EQ(host_.BSLEraseFlash(0xFFFFFC00, 0xFFFFFFFF, true), 2);
+  EXPECT_THAT(sent(), ElementsAre("XFFFFFC00", "XFFFFFE00"));
+  // Information segments that would run past it are not erased at all.
+  EXPECT_EQ(host_.BSLEraseINFO(0xFFFFFF00, 2, 0x100, true), kBSLOutOfRange);
+  EXPECT_EQ(sent().size(), 2u);
+  EXPECT_THAT(logText(), HasSubstr("BSLEraseINFO failed with error -11 ("));
+}
+
+TEST_F(BSLFlashTest, RetriesPauseBetweenAttempts) {
+  connect(false);
+  peer_.setResponder([](const std::string& unit) {
+    return unit[0] == 'X' ? std::string("-\r") : WorkingLoaderAnswer(unit);
+  });
+  pauses_.clear();
+  EXPECT_EQ(host_.BSLEraseINFO(0x1000, 2, 128, false), kBSLRefused);
+  EXPECT_THAT(sent(), ElementsAre("X1000", "X1000", "X1000"));  // the first segment's failure ends it
+  EXPECT_THAT(pauses_.pauses(), ElementsAre(175u, 175u, 175u));
+  pauses_.clear();
+  peer_.setResponder(WorkingLoaderAnswer);
+  EXPECT_EQ(host_.BSLSendVectors(), 1);
+  EXPECT_THAT(pauses_.pauses(), ElementsAre(50u));
+}
+
 TEST_F(BSLFlashTest, BlockRefusedEveryTimeFailsTheUpload) {
   loadImage("@1200\n01 02\n@FFFE\n00 11\nq");
   connect(false);
-  peer_.setScript([](const std::string& unit) {
+  peer_.setResponder([](const std::string& unit) {
     return unit[0] == 'W' ? std::string("-\r") : WorkingLoaderAnswer(unit);
   });
   EXPECT_EQ(host_.BSLSendFirmware(false), kBSLRefused);
@@ -173,7 +217,7 @@ TEST_F(BSLFlashTest, VectorsFrameWaitsForPlus) {
   loadImage("@1200\n01 02\n@FFFE\n00 11\nq");
   connect(false);
   EXPECT_EQ(host_.BSLSendVectors(), 1);
-  const auto texts = peer_.texts();
+  const auto texts = peer_.commands();
   const std::string frame = texts.back() + "\r";
   EXPECT_EQ(frame.size(), 71u);
   EXPECT_EQ(frame.substr(0, 65), "V" + std::string(60, 'F') + "1100");

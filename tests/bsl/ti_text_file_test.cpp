@@ -145,7 +145,11 @@ TEST_F(TITextFileTest, UnreadableFileGivesNegatedErrno) {
   EXPECT_NE(logText().find("BSLLoadTIFile got error 2 trying to open datafile "), std::string::npos);
   EXPECT_EQ(host_.constructorResult(), 0);
   EXPECT_FALSE(host_.imageFromFile());
-  EXPECT_LT(host_.BSLLoadTIFile(dir_.path().string()), 0);
+  // A folder is no file: the system's own error, not "out of memory".
+  EXPECT_EQ(host_.BSLLoadTIFile(dir_.path().string()), -EISDIR);
+  EXPECT_NE(logText().find("BSLLoadTIFile got error 21 trying to open datafile " + dir_.path().string()),
+            std::string::npos);
+  EXPECT_FALSE(host_.imageFromFile());
 }
 
 TEST_F(TITextFileTest, DumpKeepsWordGroupsSixteenBytesPerLine) {

@@ -4,12 +4,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <spawn.h>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "scripted_loader.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -75,8 +82,51 @@ TEST(CliProgram, JsonPortsPrintsOneObjectAndCreatesTheDataFolder) {
     EXPECT_TRUE(port["name"].is_string());
     EXPECT_TRUE(port["display"].is_string());
     EXPECT_TRUE(port["number"].is_number_integer());
+    EXPECT_TRUE(port["access"].is_boolean());
   }
   EXPECT_TRUE(fs::is_directory(dir.file("share/Orvalis/OrvaBSL")));
+}
+
+// Ctrl-C while flash connects to the loader: the first ends the connect at
+// its next step (a failed run, -40); a second one ends the program at once.
+TEST(CliProgram, CtrlCDuringFlashConnect) {
+  for (int interrupts : {1, 2}) {
+    SCOPED_TRACE(interrupts);
+    TempDir dir;
+    ScriptedLoader peer([](const std::string&) { return std::string(); });  // "boot" gets no answer
+    const std::string out = dir.file("out");
+    std::vector<std::string> args = {ORVABSL_CLI_PATH, "--json", "--data-dir", dir.file("data"), "flash",
+                                     "--port",         peer.port()};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, ORVABSL_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // "boot" arrives after the port has been open a second: the run is inside the connect.
+    for (int i = 0; i < 500 && peer.commands().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(peer.commands().empty());
+    for (int i = 0; i < interrupts; ++i) {
+      kill(pid, SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (interrupts == 1) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      nlohmann::json report = nlohmann::json::parse(ReadWholeFile(out));
+      EXPECT_EQ(report["result"], -40);
+      EXPECT_EQ(peer.count("boot OBSL"), 1u);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), SIGINT);
+    }
+  }
 }
 
 }  // namespace

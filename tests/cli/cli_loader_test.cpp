@@ -1,37 +1,29 @@
 // The loader commands of orvabsl-cli (flash, bsl-check, dump) run in-process
 // against scripted instruments on pseudo-terminals.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli_app.h"
-#include "scripted_peer.h"
+#include "cli_runner.h"
+#include "ordinary_user.h"
+#include "pause_recorder.h"
+#include "scripted_loader.h"
 #include "temp_dir.h"
 
 namespace {
 
-struct CliOutcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
 class CliLoaderTest : public ::testing::Test {
  protected:
   CliOutcome run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"orvabsl-cli", "--data-dir", dir.file("data")});
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    CliEnvironment environment{&out, &err, {dir.file("no-sysfs"), dir.file("dev")}};
-    int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
-    return {status, out.str(), err.str()};
+    args.insert(args.begin(), {"--data-dir", dir.file("data")});
+    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, pauses.function());
   }
   nlohmann::json runJson(std::vector<std::string> args, int expectedStatus) {
     args.insert(args.begin(), "--json");
@@ -40,7 +32,15 @@ class CliLoaderTest : public ::testing::Test {
     return nlohmann::json::parse(outcome.out);
   }
 
+  std::string logText() const { return ReadWholeFile(dir.file("data/HandRead Firmware Updater.errors.txt")); }
+  // A TI-Text file in the test folder.
+  std::string firmwareFile(const std::string& name, const std::string& content) {
+    std::ofstream(dir.file(name)) << content;
+    return dir.file(name);
+  }
+
   TempDir dir;
+  PauseRecorder pauses;
 };
 
 TEST_F(CliLoaderTest, DumpWritesBuiltInOrLoadedImage) {
@@ -66,7 +66,7 @@ TEST_F(CliLoaderTest, DumpWritesBuiltInOrLoadedImage) {
 }
 
 TEST_F(CliLoaderTest, BslCheckReportsTheProbe) {
-  ScriptedPeer peer([](const std::string&) { return std::string("$"); });
+  ScriptedLoader peer([](const std::string&) { return std::string("$"); });
   nlohmann::json report = runJson({"bsl-check", "--port", peer.port()}, 1);
   EXPECT_EQ(report["result"], -81);
   EXPECT_EQ(report["baud"], 9600);
@@ -77,7 +77,7 @@ TEST_F(CliLoaderTest, BslCheckReportsTheProbe) {
 }
 
 TEST_F(CliLoaderTest, FlashRunsTheWholeLoaderSequence) {
-  ScriptedPeer peer(WorkingLoaderAnswer);
+  ScriptedLoader peer;
   nlohmann::json report = runJson({"flash", "--port", peer.port()}, 0);
   EXPECT_EQ(report["result"], 1);
   EXPECT_EQ(report["loader_version"], 123);
@@ -88,7 +88,7 @@ TEST_F(CliLoaderTest, FlashRunsTheWholeLoaderSequence) {
   EXPECT_TRUE(report["seconds"].is_number());
 
   // HR memory map: two information segments, main flash from 0x1100 on, four-digit addresses.
-  const auto texts = peer.texts();
+  const auto texts = peer.commands();
   int erases = 0, writes = 0;
   for (const auto& t : texts) {
     erases += t[0] == 'X';
@@ -103,7 +103,7 @@ TEST_F(CliLoaderTest, FlashRunsTheWholeLoaderSequence) {
 }
 
 TEST_F(CliLoaderTest, FlashStopsAtTheFirstFailingStep) {
-  ScriptedPeer peer([](const std::string& unit) {
+  ScriptedLoader peer([](const std::string& unit) {
     return unit[0] == 'X' && unit.substr(1, 4) != "1000" && unit.substr(1, 4) != "1080" ? std::string("-\r")
                                                                                           : WorkingLoaderAnswer(unit);
   });
@@ -112,11 +112,11 @@ TEST_F(CliLoaderTest, FlashStopsAtTheFirstFailingStep) {
   EXPECT_NE(outcome.err.find("flash failed at erase_flash: the loader refused a command (error -1)"),
             std::string::npos)
       << outcome.err;
-  for (const auto& t : peer.texts()) EXPECT_NE(t[0], 'W');
+  for (const auto& t : peer.commands()) EXPECT_NE(t[0], 'W');
 }
 
 TEST_F(CliLoaderTest, CtrlCCancelsWithMinus40) {
-  ScriptedPeer peer([](const std::string& unit) {
+  ScriptedLoader peer([](const std::string& unit) {
     if (unit[0] == 'W') std::raise(SIGINT);  // only during flash, which handles it
     return WorkingLoaderAnswer(unit);
   });
@@ -128,7 +128,7 @@ TEST_F(CliLoaderTest, CtrlCCancelsWithMinus40) {
 }
 
 TEST_F(CliLoaderTest, BootWordFromTheEnvironment) {
-  ScriptedPeer peer([](const std::string& unit) {
+  ScriptedLoader peer([](const std::string& unit) {
     return unit.rfind("boot", 0) == 0 ? std::string("OrvaBSL MISSING\r\n") : std::string();
   });
   setenv("ORVABSL_BOOT_WORD", "ab;c", 1);
@@ -138,8 +138,78 @@ TEST_F(CliLoaderTest, BootWordFromTheEnvironment) {
   report = runJson({"flash", "--port", peer.port()}, 1);
   unsetenv("ORVABSL_BOOT_WORD");
   EXPECT_EQ(report["result"], -112);
-  EXPECT_EQ(peer.texts().at(0), "boot QZXW");
-  EXPECT_EQ(ReadWholeFile(dir.file("data/HandRead Firmware Updater.errors.txt")).find("QZXW"), std::string::npos);
+  EXPECT_EQ(peer.commands().at(0), "boot QZXW");
+  EXPECT_EQ(logText().find("QZXW"), std::string::npos);
+}
+
+TEST_F(CliLoaderTest, FlashTakesTheMapFromTheTypeItIsTold) {
+  ScriptedLoader peer;
+  // No type code in the name: refused before the port is touched.
+  const std::string unnamed = firmwareFile("firmware.txt", "@2100\n01 02\n@FFFE\n00 21\nq\n");
+  CliOutcome refused = run({"flash", "--port", peer.port(), "--firmware", unnamed});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("cannot tell the instrument type of " + unnamed + " from its name; name it with --type"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(peer.commands().empty());
+
+  // Named, it takes that type's map: HG9, five-digit addresses and 57600 baud.
+  nlohmann::json report = runJson({"flash", "--port", peer.port(), "--firmware", unnamed, "--type", "hg9"}, 0);
+  EXPECT_EQ(report["result"], 1);
+  const auto units = peer.units();
+  ASSERT_GT(units.size(), 5u);
+  EXPECT_EQ(units[0].text, "boot OBSL");
+  EXPECT_EQ(units[0].baud, 9600);
+  EXPECT_EQ(units[4].text.substr(0, 6), "X01000");  // the first information segment
+  EXPECT_EQ(units[4].baud, 57600);
+
+  EXPECT_EQ(run({"flash", "--port", peer.port(), "--type", "XYZ"}).status, 2);
+}
+
+TEST_F(CliLoaderTest, FlashRefusesAnImageTheMapCannotTake) {
+  ScriptedLoader peer;
+  struct Case {
+    const char* name;
+    const char* content;
+    const char* section;
+  };
+  const Case cases[] = {
+      {"HR 1-01.txt", "@1100\n01 02\n@FDFF\n03 04\n@FFFE\n00 11\nq\n", "@0FDFF"},
+      {"HR 1-02.txt", "@10000\n01 02\n@FFFE\n00 11\nq\n", "@10000"},
+  };
+  for (const Case& c : cases) {
+    CliOutcome outcome = run({"flash", "--port", peer.port(), "--firmware", firmwareFile(c.name, c.content)});
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    EXPECT_NE(outcome.err.find(std::string("its section ") + c.section), std::string::npos) << outcome.err;
+  }
+  EXPECT_TRUE(peer.commands().empty());  // nothing erased, nothing even sent
+  EXPECT_NE(logText().find("BSLCheckImage: section @0FDFF would write into the reserved area at FDFF"),
+            std::string::npos);
+}
+
+TEST_F(CliLoaderTest, CtrlCDuringConnectEndsItAtItsNextStep) {
+  ScriptedLoader peer([](const std::string& unit) {
+    if (unit.rfind("boot", 0) == 0) std::raise(SIGINT);  // and no answer
+    return std::string();
+  });
+  nlohmann::json report = runJson({"flash", "--port", peer.port()}, 1);
+  EXPECT_EQ(report["result"], -40);
+  EXPECT_EQ(report["steps"]["connect"], -40);
+  EXPECT_THAT(peer.commands(), ::testing::ElementsAre("boot OBSL"));  // no second "boot", no probe
+}
+
+TEST_F(CliLoaderTest, PortWithoutAccessTellsHowToGetIt) {
+  std::filesystem::create_directories(dir.file("dev"));
+  const std::string port = dir.file("dev/ttyUSB0");
+  std::ofstream(port) << "";
+  std::filesystem::permissions(port, std::filesystem::perms::none);
+  CliOutcome outcome;
+  RunAsOrdinaryUser([&] { outcome = run({"flash", "--port", port}); });
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("flash failed at connect: Permission denied (error -13)\nYou have no permission to use " +
+                             port + ". Add your user to the group"),
+            std::string::npos)
+      << outcome.err;
 }
 
 }  // namespace

@@ -6,21 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
-#include "cli_app.h"
+#include "cli_runner.h"
+#include "ordinary_user.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliOutcome {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 class CliTest : public ::testing::Test {
  protected:
@@ -34,15 +28,7 @@ class CliTest : public ::testing::Test {
 
   std::string errorFile() const { return dataDir + "/HandRead Firmware Updater.errors.txt"; }
 
-  CliOutcome run(std::vector<std::string> args) {
-    args.insert(args.begin(), "orvabsl-cli");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    CliEnvironment environment{&out, &err, {dir.file("no-sysfs"), devDir}};
-    int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
-    return {status, out.str(), err.str()};
-  }
+  CliOutcome run(const std::vector<std::string>& args) { return RunCliInProcess(args, {dir.file("no-sysfs"), devDir}); }
 };
 
 TEST_F(CliTest, UsageErrorsExitTwoAndRunNothing) {
@@ -113,6 +99,23 @@ TEST_F(CliTest, JsonPortsIsOneObjectWithResultAndPorts) {
     EXPECT_EQ(port["display"], "ttyS2 Communications Port");
     EXPECT_EQ(port["number"], 2);
   }
+}
+
+TEST_F(CliTest, PortWithoutAccessIsMarkedInTextAndJson) {
+  addDevice("ttyS2");
+  addDevice("ttyS3");
+  fs::permissions(devDir + "/ttyS3", fs::perms::none);
+  CliOutcome text, json;
+  RunAsOrdinaryUser([&] {
+    text = run({"--data-dir", dataDir, "ports"});
+    json = run({"--json", "--data-dir", dataDir, "ports"});
+  });
+  EXPECT_NE(text.out.find("ttyS3 Communications Port (no access)\n"), std::string::npos) << text.out;
+  const nlohmann::json ports = nlohmann::json::parse(json.out)["ports"];
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_EQ(ports[0]["access"], true);
+  EXPECT_EQ(ports[1]["access"], false);
+  EXPECT_EQ(ports[1]["display"], "ttyS3 Communications Port (no access)");
 }
 
 TEST_F(CliTest, NoPortsIsNotAFailure) {

@@ -4,10 +4,9 @@
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
-#include "cli_app.h"
+#include "cli_runner.h"
 #include "pty_pair.h"
 #include "scripted_instrument.h"
 #include "temp_dir.h"
@@ -32,25 +31,14 @@ ScriptedInstrument::Responder Instrument(std::string version, std::string trait 
   };
 }
 
-struct CliOutcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
 class IdentifyCommandTest : public ::testing::Test {
  protected:
   TempDir dir;
   PtyPair pty;
 
   CliOutcome run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"orvabsl-cli", "--data-dir", dir.file("data")});
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    CliEnvironment environment{&out, &err, {dir.file("no-sysfs"), dir.file("dev")}};
-    int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
-    return {status, out.str(), err.str()};
+    args.insert(args.begin(), {"--data-dir", dir.file("data")});
+    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")});
   }
 };
 

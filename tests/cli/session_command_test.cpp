@@ -4,19 +4,12 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include "channel_fixture.h"
-#include "cli_app.h"
+#include "cli_runner.h"
 
 namespace {
-
-struct CliOutcome {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 // An instrument answering its version, battery, self-check and, when it
 // needs one, the login with the code "7392".
@@ -44,13 +37,8 @@ class SessionCommandTest : public ::testing::Test {
   }
 
   CliOutcome run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"orvabsl-cli", "--data-dir", dataDir});
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    CliEnvironment environment{&out, &err, {dir.file("no-sysfs"), dir.file("dev")}};
-    int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
-    return {status, out.str(), err.str()};
+    args.insert(args.begin(), {"--data-dir", dataDir});
+    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")});
   }
   std::string errorFile() const { return ReadWholeFile(dataDir + "/HandRead Firmware Updater.errors.txt"); }
 };

@@ -92,6 +92,8 @@ TEST_F(RadioTest, Rq2ConfigReads) {
       {"all found", {}, 1, 0x1C00},
       {"no sub-channel value", {{"ATDT\r", "xyz\r"}}, kDevicePartial, 0x1400},
       {"no version", {{"ATVR\r", "\r"}}, kDevicePartial, 0xC00},
+      // Nothing read is a failure, never an empty success.
+      {"nothing found", {{"ATHP\r", "xyz\r"}, {"ATDT\r", "xyz\r"}, {"ATVR\r", "\r"}}, kDeviceBadAnswer, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,6 +253,9 @@ TEST_F(RadioTest, TraitReads) {
        0x4001, 1},
       {"emulated: No Radio", kClassTl30, 105, kConnectionSerial, {{"get -rver\r", Prompted("No Radio")}}, 0, 0x4000,
        1},
+      // A version read that fails says nothing: the trait is left as it was.
+      {"emulated: version read refused", kClassTl30, 105, kConnectionSerial, {{"get -rver\r", Prompted("ERROR")}}, 0,
+       0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -55,6 +56,8 @@ TEST_F(SettingMembersTest, ReadsTakeTheValueTheirRuleNames) {
   const Field portValues = [](const DeviceSettingsRecord& r) { return Five(r.ports); };
   const Member latitude = [](Humo_Protocol& c, int m) { return LatitudeCommand(c, &c.settings.latitude, m); };
   const Field latitudeText = [](const DeviceSettingsRecord& r) { return std::to_string(r.latitude); };
+  const Member longitude = [](Humo_Protocol& c, int m) { return LongitudeCommand(c, &c.settings.longitude, m); };
+  const Field longitudeText = [](const DeviceSettingsRecord& r) { return std::to_string(r.longitude); };
   const Member zone = [](Humo_Protocol& c, int m) { return TimeZoneCommand(c, &c.settings.timeZone, m); };
   const Field zoneText = [](const DeviceSettingsRecord& r) { return std::to_string(r.timeZone); };
   const Member wake = [](Humo_Protocol& c, int m) { return WakeCommand(c, &c.settings.wakeInterval, m); };
@@ -101,6 +104,13 @@ TEST_F(SettingMembersTest, ReadsTakeTheValueTheirRuleNames) {
        "LatitudeCommand found device latitude -33.12345"},
       {"latitude not a number", latitude, latitudeText, "get -lat\r", "\rnan\r>", kDeviceEmptyAnswer, "0.000000",
        "LatitudeCommand could not find device latitude"},
+      // No place on earth: refused, the field keeps its value.
+      {"latitude beyond a pole", latitude, latitudeText, "get -lat\r", "\r 90.00001\r>", kDeviceInvalidValue,
+       "0.000000", "LatitudeCommand failed with error -11"},
+      {"longitude beyond the date line", longitude, longitudeText, "get -long\r", "\r-180.5\r>",
+       kDeviceInvalidValue, "0.000000", "LongitudeCommand failed with error -11"},
+      {"longitude at the date line", longitude, longitudeText, "get -long\r", "\r-180\r>", 1,
+       std::to_string(-180.0), nullptr},
       {"time zone", zone, zoneText, "get -tz\r", "\r -20\r>", 1, "-20",
        "TimeZoneCommand found device time zone -20"},
       {"time zone unreadable", zone, zoneText, "get -tz\r", "\rnone\r>", kDeviceBadAnswer, "0",
@@ -184,6 +194,16 @@ TEST_F(SettingMembersTest, WritesSendTheFieldAndJudgeTheAnswer) {
        "LatitudeCommand set latitude to +45.50000"},
       {"no longitude", [](DeviceSettingsRecord& r) { r.longitude = 0.0; }, longitude, "", 1, "set -long \r",
        nullptr},
+      // Nothing is sent for a place not on earth, nor a line cut short of
+      // its line end.
+      {"latitude beyond a pole", [](DeviceSettingsRecord& r) { r.latitude = -90.5; }, latitude, "",
+       kDeviceInvalidValue, "", "LatitudeCommand failed with error -11"},
+      {"longitude far beyond", [](DeviceSettingsRecord& r) { r.longitude = 1e300; }, longitude, "",
+       kDeviceInvalidValue, "", nullptr},
+      {"longitude not a number", [](DeviceSettingsRecord& r) { r.longitude = std::nan(""); }, longitude, "",
+       kDeviceInvalidValue, "", nullptr},
+      {"longitude at the date line", [](DeviceSettingsRecord& r) { r.longitude = 180.0; }, longitude, "", 1,
+       "set -long +180.00000\r", nullptr},
       {"depths", [](DeviceSettingsRecord& r) { std::memcpy(r.depths, "\3\377\377\0\7", 5); }, depth, "", 1,
        "set -depth 3 255 255 0 7\r", "DepthCommand set depths to 3 255 255 0 7"},
       {"auth key of 31 digits", [&](DeviceSettingsRecord& r) { std::strcpy(r.authKey, key32.substr(1).c_str()); },

@@ -6,11 +6,10 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli_app.h"
+#include "cli_runner.h"
 #include "image_bytes.h"
 #include "orva_bsl_host.h"
 #include "orva_sim.h"
@@ -40,15 +39,10 @@ class BslFlashE2ETest : public ::testing::Test {
 
   // orvabsl-cli --json flash ... in-process; returns its report.
   nlohmann::json Flash(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"orvabsl-cli", "--json", "--data-dir", dir_.file("data"), "--log",
-                                     dir_.file("error.txt"), "flash", "--port", sim_->SlavePath()};
+    std::vector<std::string> args = {"--json", "--data-dir", dir_.file("data"), "--log", dir_.file("error.txt"),
+                                     "flash", "--port", sim_->SlavePath()};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    CliEnvironment environment{&out, &err, {}};
-    RunCli(static_cast<int>(argv.size()), argv.data(), environment);
-    return nlohmann::json::parse(out.str(), nullptr, false);
+    return nlohmann::json::parse(RunCliInProcess(args).out, nullptr, false);
   }
 
   bool RestartedInto(const std::string& version) {

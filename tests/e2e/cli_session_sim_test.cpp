@@ -1,9 +1,8 @@
 // orvabsl-cli session, run in-process, against virtual instruments.
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
-#include "cli_app.h"
+#include "cli_runner.h"
 #include "sim_session_fixture.h"
 
 namespace {
@@ -13,15 +12,11 @@ class CliSessionSimTest : public SimSessionTest {
   int Run(const SimOptions& options, std::vector<std::string> args, nlohmann::json* report) {
     sim = std::make_unique<OrvaSim>(options);
     EXPECT_EQ(sim->Start(), 1);
-    args.insert(args.begin(), {"orvabsl-cli", "--json", "--log", logPath, "--data-dir", dir.file("data"),
-                               "session", "--port", sim->SlaveName()});
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    CliEnvironment environment{&out, &err, {dir.file("no-sysfs"), dir.file("dev")}};
-    int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
-    *report = nlohmann::json::parse(out.str());
-    return status;
+    args.insert(args.begin(), {"--json", "--log", logPath, "--data-dir", dir.file("data"), "session", "--port",
+                               sim->SlaveName()});
+    CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")});
+    *report = nlohmann::json::parse(outcome.out);
+    return outcome.status;
   }
 };
 

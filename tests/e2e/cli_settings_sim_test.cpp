@@ -28,14 +28,19 @@ class CliSettingsSimTest : public SimSessionTest {
     sim = std::make_unique<OrvaSim>(options);
     ASSERT_EQ(sim->Start(), 1);
   }
-  int Run(std::vector<std::string> args, nlohmann::json* report) {
-    args.insert(args.begin(), {"orvabsl-cli", "--json", "--log", logPath, "--data-dir", dir.file("data"), "settings"});
+  // Runs "orvabsl-cli settings <args>" with JSON output into `report`, or
+  // (without a report) with text output into `text`.
+  int Run(std::vector<std::string> args, nlohmann::json* report, std::string* text = nullptr) {
+    args.insert(args.begin(), {"--log", logPath, "--data-dir", dir.file("data"), "settings"});
+    if (report) args.insert(args.begin(), "--json");
+    args.insert(args.begin(), "orvabsl-cli");
     std::vector<const char*> argv;
     for (const auto& arg : args) argv.push_back(arg.c_str());
     std::ostringstream out, err;
     CliEnvironment environment{&out, &err, {dir.file("no-sysfs"), dir.file("dev")}};
     const int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
-    *report = nlohmann::json::parse(out.str());
+    if (report) *report = nlohmann::json::parse(out.str());
+    if (text) *text = out.str();
     return status;
   }
   int Save(nlohmann::json* report) { return Run({"save", "--port", sim->SlaveName(), "--out", settingsPath}, report); }
@@ -43,11 +48,6 @@ class CliSettingsSimTest : public SimSessionTest {
     std::vector<std::string> args{"restore", "--port", sim->SlaveName(), "--in", settingsPath};
     args.insert(args.end(), more.begin(), more.end());
     return Run(args, report);
-  }
-  void EraseInformationFlash() {
-    const uint32_t before = sim->Snapshot().infoErases;
-    sim->EraseInformationFlash();
-    ASSERT_TRUE(sim->WaitFor([before](const SimSnapshot& s) { return s.infoErases > before; }, 2000));
   }
 };
 
@@ -81,6 +81,7 @@ TEST_F(CliSettingsSimTest, CloneToALoggerWithANewSerialNumber) {
   ASSERT_NO_FATAL_FAILURE(EraseInformationFlash());
   ASSERT_EQ(Restore(&report, {"--new-sn", "RB-77777"}), 0) << report.dump() << logText();
   EXPECT_EQ(sim->Snapshot().Setting("sn"), "RB-77777");
+  EXPECT_EQ(report["newSerialNumberApplied"], true);
   EXPECT_EQ(sim->Snapshot().Setting("name"), name);
 }
 
@@ -103,6 +104,42 @@ TEST_F(CliSettingsSimTest, RefusedFilesChangeNothing) {
   const std::vector<SettingValue> after = sim->Snapshot().settings;
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i].values, before[i].values) << before[i].key;
+}
+
+// A save that could read only some settings succeeds and says so.
+TEST_F(CliSettingsSimTest, PartialSaveSaysSo) {
+  SimOptions options = Kind(kTypeHR, "");
+  options.faults.failingRead = "-contr";
+  ASSERT_NO_FATAL_FAILURE(Start(options));
+  nlohmann::json report;
+  ASSERT_EQ(Save(&report), 0) << report.dump() << logText();
+  EXPECT_EQ(report["save"], 1);
+  EXPECT_EQ(report["partial"], true);
+  std::string text;
+  ASSERT_EQ(Run({"save", "--port", sim->SlaveName(), "--out", settingsPath}, nullptr, &text), 0) << text;
+  EXPECT_NE(text.find("partial: some settings could not be read"), std::string::npos) << text;
+  sim->Stop();
+
+  ASSERT_NO_FATAL_FAILURE(Start(Kind(kTypeHR, "")));
+  ASSERT_EQ(Save(&report), 0) << report.dump() << logText();
+  EXPECT_EQ(report["partial"], false);
+}
+
+// A logger with a device ID keeps its factory serial number: a new one
+// given to the restore is reported as not applied.
+TEST_F(CliSettingsSimTest, NewSerialNumberOnALoggerThatKeepsItsOwnIsReportedNotApplied) {
+  ASSERT_NO_FATAL_FAILURE(Start(Kind(kTypeNX7, "")));
+  const std::string serialNumber = sim->Snapshot().Setting("sn");
+  nlohmann::json report;
+  ASSERT_EQ(Save(&report), 0) << report.dump() << logText();
+  ASSERT_EQ(Restore(&report, {"--new-sn", "NX7-99999"}), 0) << report.dump() << logText();
+  EXPECT_EQ(report["newSerialNumberApplied"], false);
+  std::string text;
+  ASSERT_EQ(Run({"restore", "--port", sim->SlaveName(), "--in", settingsPath, "--new-sn", "NX7-99999"}, nullptr, &text),
+            0)
+      << text;
+  EXPECT_NE(text.find("new serial number: not applied"), std::string::npos) << text;
+  EXPECT_EQ(sim->Snapshot().Setting("sn"), serialNumber);
 }
 
 }  // namespace

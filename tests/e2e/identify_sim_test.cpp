@@ -4,10 +4,9 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
-#include "cli_app.h"
+#include "cli_runner.h"
 #include "device_command.h"
 #include "humo_protocol.h"
 #include "instrument_types.h"
@@ -15,12 +14,6 @@
 #include "temp_dir.h"
 
 namespace {
-
-struct CliOutcome {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 class IdentifySimTest : public ::testing::Test {
  protected:
@@ -38,13 +31,8 @@ class IdentifySimTest : public ::testing::Test {
   }
 
   CliOutcome Identify(std::vector<std::string> args) {
-    args.insert(args.begin(), {"orvabsl-cli", "--data-dir", dir.file("data"), "identify", "--port", sim->SlaveName()});
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    CliEnvironment environment{&out, &err, {dir.file("no-sysfs"), dir.file("dev")}};
-    int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
-    return {status, out.str(), err.str()};
+    args.insert(args.begin(), {"--data-dir", dir.file("data"), "identify", "--port", sim->SlaveName()});
+    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")});
   }
 
   bool Released() {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "credential_box.h"
 #include "sim_session_fixture.h"
 
 namespace {
@@ -22,9 +21,6 @@ struct Family {
   uint32_t mask;        // what the capture keeps; 0: not checked (loggers, sensors)
   // Settings the kind's capture leaves out: they return at factory values.
   std::set<std::string> notCaptured;
-  // Whether the settings file carries everything the capture takes (some
-  // kinds restore a few settings only from the session's memory).
-  bool fileCarriesAll;
   SimFaults faults = {};
 };
 
@@ -37,26 +33,26 @@ SimFaults Cellular() {
 }
 
 const Family kFamilies[] = {
-    {"HandRead", kTypeHR, "", 0x00AC0013, {}, true},
-    {"comm device", kTypeHCD, "", 0x00000003, {}, true},
-    {"Hygra Mini", kTypeHMINI, "", 0x4000007A, {}, false},
-    {"Stoma Meter", kTypePW, "", 0x000000B2, {}, false},
-    {"Tharn Q9", kTypeTQ, "", 0x00100192, {}, true},
-    {"Hygra Sorb", kTypeHSRB, "", 0x80027402, {}, false},
-    {"Hygra Classic", kTypeH8C, "", 0x00000C00, {}, true},
-    {"PW-70 1.99", kTypePW70, "1.99", 0x07000400, {}, true},
-    {"PW-70 2.00", kTypePW70, "2.00", 0x07000C12, {}, false},
-    {"Hygra VS", kTypeHVS, "", 0x28400802, {}, true},
-    {"DPX7", kTypeDPX7, "", 0x00000802, {}, true},
-    {"Hygra Prep", kTypePTR, "", 0x00000802, {}, true},
-    {"plot node", kTypePLOTNODE, "", 0x00008002, {"cal1", "cal2", "cal3", "cal4", "cal5", "cal6"}, true},
-    {"Hygra 9 2.04", kTypeHG9, "2.04", 0x38000802, {"name", "hadj", "tau"}, false},
-    {"Hygra 9 2.05", kTypeHG9, "2.05", 0x38000842, {"name", "hadj", "tau"}, false},
-    {"Tl30 cellular", kTypeTL30, "2.05", 0, {"build"}, true, Cellular()},
-    {"nX7", kTypeNX7, "", 0, {}, true},
-    {"QLG2", kTypeQLG, "", 0, {}, true},
-    {"RelayBase", kTypeRB, "", 0, {}, true},
-    {"Tl3b", kTypeTL3B, "", 0, {}, false},
+    {"HandRead", kTypeHR, "", 0x00AC0013, {}},
+    {"comm device", kTypeHCD, "", 0x00000003, {}},
+    {"Hygra Mini", kTypeHMINI, "", 0x4000007A, {}},
+    {"Stoma Meter", kTypePW, "", 0x000000B2, {}},
+    {"Tharn Q9", kTypeTQ, "", 0x00100192, {}},
+    {"Hygra Sorb", kTypeHSRB, "", 0x80027402, {}},
+    {"Hygra Classic", kTypeH8C, "", 0x00000C00, {}},
+    {"PW-70 1.99", kTypePW70, "1.99", 0x07000400, {}},
+    {"PW-70 2.00", kTypePW70, "2.00", 0x07000C12, {}},
+    {"Hygra VS", kTypeHVS, "", 0x28400802, {}},
+    {"DPX7", kTypeDPX7, "", 0x00000802, {}},
+    {"Hygra Prep", kTypePTR, "", 0x00000802, {}},
+    {"plot node", kTypePLOTNODE, "", 0x00008002, {"cal1", "cal2", "cal3", "cal4", "cal5", "cal6"}},
+    {"Hygra 9 2.04", kTypeHG9, "2.04", 0x38000802, {"name", "hadj", "tau"}},
+    {"Hygra 9 2.05", kTypeHG9, "2.05", 0x38000842, {"name", "hadj", "tau"}},
+    {"Tl30 cellular", kTypeTL30, "2.05", 0, {"build"}, Cellular()},
+    {"nX7", kTypeNX7, "", 0, {}},
+    {"QLG2", kTypeQLG, "", 0, {}},
+    {"RelayBase", kTypeRB, "", 0, {}},
+    {"Tl3b", kTypeTL3B, "", 0, {}},
 };
 
 class SettingsRoundTripTest : public SimSessionTest, public ::testing::WithParamInterface<Family> {
@@ -74,30 +70,10 @@ class SettingsRoundTripTest : public SimSessionTest, public ::testing::WithParam
     return held;
   }
 
-  // Connects (and logs in) a session whose credentials are sealed with a key
-  // of the test's own.
   void Open() {
-    const Family& family = GetParam();
-    SimOptions options = Kind(family.type, family.version);
-    options.faults = family.faults;
-    InstrumentIdentity identity{};
-    session.reset();
-    if (!sim) {
-      ASSERT_GT(Connect(options, &identity), 0) << logText();
-    } else {
-      session = std::make_unique<Orva_protocol>(&log);
-      ASSERT_GT(session->DPConnect(sim->SlaveName().c_str(), 2, 3, &identity), 0) << logText();
-    }
-    session->credentials = CredentialBox(dir.file("credentials.key"));
-    if (identity.needsLogin) {
-      ASSERT_EQ(session->DPLogin(), 1) << logText();
-    }
-  }
-
-  void EraseInformationFlash() {
-    const uint32_t before = sim->Snapshot().infoErases;
-    sim->EraseInformationFlash();
-    ASSERT_TRUE(sim->WaitFor([before](const SimSnapshot& s) { return s.infoErases > before; }, 2000));
+    SimOptions options = Kind(GetParam().type, GetParam().version);
+    options.faults = GetParam().faults;
+    OpenSession(options);
   }
 
   // Captures, erases, and checks that the erase changed what was captured.
@@ -123,7 +99,6 @@ TEST_P(SettingsRoundTripTest, RestoreFromTheCapture) {
 }
 
 TEST_P(SettingsRoundTripTest, RestoreFromTheFileInANewSession) {
-  if (!GetParam().fileCarriesAll) GTEST_SKIP() << "this kind restores some settings only from memory";
   SettingMap original;
   ASSERT_NO_FATAL_FAILURE(CaptureAndErase(&original));
   session->DPDisconnect(true);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "credential_box.h"
 #include "orva_protocol.h"
 #include "orva_sim.h"
 #include "temp_dir.h"
@@ -40,6 +41,32 @@ class SimSessionTest : public ::testing::Test {
   void ConnectTo(const SimOptions& options) {
     InstrumentIdentity identity{};
     ASSERT_GT(Connect(options, &identity), 0) << logText();
+  }
+
+  // Starts the simulator with `options` and connects, or (when it runs)
+  // connects a new session to it; the session's credentials are sealed with
+  // a key of the test's own, and it logs in when the instrument needs it.
+  void OpenSession(const SimOptions& options) {
+    InstrumentIdentity identity{};
+    session.reset();
+    if (!sim) {
+      ASSERT_GT(Connect(options, &identity), 0) << logText();
+    } else {
+      session = std::make_unique<Orva_protocol>(&log);
+      ASSERT_GT(session->DPConnect(sim->SlaveName().c_str(), 2, 3, &identity), 0) << logText();
+    }
+    session->credentials = CredentialBox(dir.file("credentials.key"));
+    if (identity.needsLogin) {
+      ASSERT_EQ(session->DPLogin(), 1) << logText();
+    }
+  }
+
+  // Erases the instrument's information flash (its settings return to
+  // their factory values) and waits until the simulator has done it.
+  void EraseInformationFlash() {
+    const uint32_t before = sim->Snapshot().infoErases;
+    sim->EraseInformationFlash();
+    ASSERT_TRUE(sim->WaitFor([before](const SimSnapshot& s) { return s.infoErases > before; }, 2000));
   }
 
   void TearDown() override {

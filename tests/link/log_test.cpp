@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <regex>
 #include <sys/stat.h>
 
@@ -115,6 +117,25 @@ TEST_F(LogTest, KeepTail) {
   }
   std::remove(path.c_str());
   EXPECT_FALSE(OrvaLog(path, 30).LogKeepTail(10));
+}
+
+// A failed cut leaves the log whole and nothing of its own behind.
+TEST_F(LogTest, KeepTailFailureKeepsTheLogWhole) {
+  const std::string before = "first line\r\nsecond\r\nthird\r\n";
+  writeFile(before);
+  // The replacement cannot be written: a folder holds its name.
+  std::filesystem::create_directory(path + ".temp");
+  EXPECT_FALSE(OrvaLog(path, 30).LogKeepTail(12));
+  EXPECT_EQ(ReadWholeFile(path), before);
+  std::filesystem::remove(path + ".temp");
+
+  // The log cannot be read (a folder in its place): nothing is written.
+  std::remove(path.c_str());
+  std::filesystem::create_directory(path);
+  EXPECT_FALSE(OrvaLog(path, 30).LogKeepTail(12));
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_FALSE(std::filesystem::exists(path + ".temp"));
+  std::filesystem::remove(path);
 }
 
 }  // namespace

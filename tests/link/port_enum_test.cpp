@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
 
+#include "ordinary_user.h"
+#include "port_access.h"
 #include "port_enum.h"
 #include "pty_pair.h"
 #include "temp_dir.h"
@@ -191,6 +196,43 @@ TEST(CommPortEnum, MarksPortsAnotherProgramHolds) {
   EXPECT_EQ(displayNames(listing),
             (std::vector<std::string>{"ttyUSB0 Orvalis USB Rq2 (busy)", "ttyUSB1 Orvalis UCX [B7] (busy)",
                                       "ttyS1 Communications Port"}));
+}
+
+TEST(CommPortEnum, MarksPortsTheUserMayNotOpen) {
+  FakeMachine machine;
+  machine.addBoardPort("ttyS1");
+  machine.addUsbPort("ttyUSB0", {"", "USB Serial", "", "7523"});
+  machine.addDeviceFile("ttyS5");  // found only by probing
+  for (const char* locked : {"ttyUSB0", "ttyS5"}) fs::permissions(machine.devPath(locked), fs::perms::none);
+
+  Listing listing;
+  RunAsOrdinaryUser([&] { listing = listPorts(machine.options(), true); });
+  EXPECT_EQ(displayNames(listing),
+            (std::vector<std::string>{"ttyUSB0 USB Serial (no access)", "ttyS1 Communications Port",
+                                      "ttyS5 Communications Port (no access)"}));
+  ASSERT_EQ(listing.entries.size(), 3u);
+  EXPECT_FALSE(listing.entries[0].access);
+  EXPECT_TRUE(listing.entries[1].access);
+  EXPECT_FALSE(listing.entries[2].access);
+}
+
+TEST(PortAccessAdvice, NamesTheDevicesGroup) {
+  FakeMachine machine;
+  machine.addDeviceFile("ttyUSB4");
+  struct stat status {};
+  ASSERT_EQ(stat(machine.devPath("ttyUSB4").c_str(), &status), 0);
+  const struct group* owner = getgrgid(status.st_gid);
+  ASSERT_NE(owner, nullptr);
+  const std::string group = owner->gr_name;
+  EXPECT_EQ(PortAccessAdvice(machine.devPath("ttyUSB4")),
+            "You have no permission to use " + machine.devPath("ttyUSB4") + ". Add your user to the group \"" + group +
+                "\" (sudo usermod -aG " + group + " $USER), then log out and in again.");
+  // A name under /dev that cannot be looked at: the usual serial group.
+  EXPECT_NE(PortAccessAdvice("ttyNoSuchPort7").find("/dev/ttyNoSuchPort7. Add your user to the group \"dialout\""),
+            std::string::npos);
+  EXPECT_TRUE(IsPortAccessError(-EACCES));
+  EXPECT_TRUE(IsPortAccessError(-EPERM));
+  EXPECT_FALSE(IsPortAccessError(-EBUSY));
 }
 
 TEST(CommPortEnum, MarksAPortOpenOnARealTerminalWithoutTouchingItsLine) {

@@ -12,6 +12,13 @@
 
 namespace {
 
+double threadCpuMs() {
+  struct rusage usage {};
+  getrusage(RUSAGE_THREAD, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 class SerialTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -165,13 +172,6 @@ TEST_F(SerialTest, OperationsOnNeverOpenedLink) {
   EXPECT_NE(logText().find("OrvaSerial: DSWait tried to operate on a closed port"), std::string::npos);
 }
 
-double threadCpuMs() {
-  struct rusage usage {};
-  getrusage(RUSAGE_THREAD, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
-
 // An unplugged adapter: the line is hung up in the middle of a long wait.
 TEST_F(SerialTest, HangUpEndsWaitPromptlyWithoutSpinning) {
   std::thread peer([&] {
@@ -192,6 +192,88 @@ TEST_F(SerialTest, HangUpEndsWaitPromptlyWithoutSpinning) {
   read(10, &rc);
   EXPECT_EQ(rc, -21);
   EXPECT_EQ(link.DSClose(), 1);
+}
+
+// A long wait lets the front end have its events after six empty reads. An
+// answer that arrives then is taken as soon as it is there, whether a front
+// end waits for its events the whole slice it is given or none is installed.
+TEST_F(SerialTest, LateAnswerIsTakenAtOnce) {
+  for (bool withPump : {true, false}) {
+    SCOPED_TRACE(withPump ? "event pump" : "no event pump");
+    std::atomic<uint32_t> sentAt{0};
+    auto sendAnswer = [&] {
+      sentAt = DSMilliseconds();
+      pty.send("+\r");
+    };
+    EventPumpHook previous;
+    std::thread peer;
+    if (withPump) {
+      previous = DSSetEventPump([&](uint32_t ms) {
+        if (sentAt == 0) sendAnswer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      });
+    } else {
+      previous = DSSetEventPump({});
+      peer = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(650));  // inside the first quiet step
+        sendAnswer();
+      });
+    }
+    const double cpuBefore = threadCpuMs();
+    EXPECT_EQ(link.DSWait(1000, '\r'), '\r');
+    const uint32_t late = DSMilliseconds() - sentAt;
+    const double cpu = threadCpuMs() - cpuBefore;
+    if (peer.joinable()) peer.join();
+    DSSetEventPump(previous);
+    EXPECT_NE(sentAt, 0u);
+    EXPECT_LT(late, 100u);  // a blind step would hold the answer up to 200 ms
+    if (!withPump) EXPECT_LT(cpu, 50.0);
+    EXPECT_EQ(read(20), "+\r");
+  }
+}
+
+TEST_F(SerialTest, FullBufferWithAShortWaitDoesNotSpin) {
+  pty.send(std::string(3000, 'x'));
+  const double cpuBefore = threadCpuMs();
+  const uint32_t start = DSMilliseconds();
+  EXPECT_EQ(link.DSWait(300, '\r'), 0);
+  const uint32_t elapsed = DSMilliseconds() - start;
+  const double cpu = threadCpuMs() - cpuBefore;
+  EXPECT_GT(elapsed, 300u);
+  EXPECT_LT(elapsed, 900u);
+  EXPECT_LT(cpu, 50.0);
+  EXPECT_EQ(read(OrvaSerial::kReadBufferSize), std::string(OrvaSerial::kReadBufferSize, 'x'));
+}
+
+// A peer that stops reading: once the line holds all it can, a write fails
+// at its deadline (10 ms per byte + 100 ms), and the front end's events run
+// in slices of at most 100 ms meanwhile.
+TEST_F(SerialTest, WriteToAPeerThatStopsReadingFailsAtItsDeadline) {
+  std::atomic<uint32_t> longestSlice{0};
+  std::atomic<int> pumpCalls{0};
+  EventPumpHook previous = DSSetEventPump([&](uint32_t ms) {
+    ++pumpCalls;
+    if (ms > longestSlice) longestSlice = ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  });
+  const std::string chunk(32, 'w');  // a deadline of 420 ms
+  uint32_t written = 0;
+  int32_t rc = 0;
+  uint32_t elapsed = 0;
+  for (int i = 0; i < 100000; ++i) {
+    const uint32_t start = DSMilliseconds();
+    rc = link.DSWrite(chunk.data(), static_cast<uint32_t>(chunk.size()), &written);
+    elapsed = DSMilliseconds() - start;
+    if (rc != static_cast<int32_t>(chunk.size())) break;
+  }
+  DSSetEventPump(previous);
+  EXPECT_EQ(rc, -21);
+  EXPECT_LT(written, chunk.size());
+  EXPECT_GE(elapsed, 420u);
+  EXPECT_LT(elapsed, 1000u);
+  EXPECT_GT(pumpCalls, 0);
+  EXPECT_LE(longestSlice, 100u);
+  EXPECT_NE(logText().find("DSWrite WriteFile failed (error " + std::to_string(ETIMEDOUT) + ")"), std::string::npos);
 }
 
 TEST(DSPause, PumpRunsOnlyFromOneHundredSeventyMilliseconds) {

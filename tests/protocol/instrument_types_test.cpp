@@ -32,6 +32,11 @@ TEST(ParseVersionText, TableOfVersionTexts) {
       {"TL3B 1.10", 1, kTypeTL3B, 110, 1},
       {"TL 1.10", -30, kTypeUnknown, 110, 0},  // a prefix of a code is no match
       {"END 1.00", -30, kTypeUnknown, 100, 0},
+      // Versions beyond 32 bits saturate instead of wrapping round into a
+      // small, plausible one.
+      {"HR 21474836.47", 1, kTypeHR, 2147483647, 1},
+      {"HR 42949673.00", 1, kTypeHR, 2147483647, 1},
+      {"HR 9999999999999.38", 1, kTypeHR, 2147483647, 1},
   };
   for (const VersionCase& c : cases) {
     InstrumentIdentity id;

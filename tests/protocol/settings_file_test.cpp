@@ -3,16 +3,21 @@
 // errors and the file's mode.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device_classes.h"
@@ -61,10 +66,11 @@ void fillLogger(Orva_protocol& session) {
   setText(s.buildText, "B2026-07");
 }
 
-// A HandRead with two calibration entries; its name and first calibration
-// hold the texts of other keys.
+// A HandRead with two calibration entries, captured whole; its name and
+// first calibration hold the texts of other keys.
 void fillHandRead(Orva_protocol& session) {
   InstrumentSettingsRecord& s = session.instrumentSettings;
+  s.mask = 0x00AC0013;
   setText(s.name, "snowsn");
   setText(s.sn, "HR-0815");
   s.lang = 2;
@@ -99,6 +105,13 @@ class SettingsFileTest : public ::testing::Test {
     auto session = std::make_unique<Orva_protocol>(&log);
     session->credentials = CredentialBox(key.empty() ? keyPath : key);
     session->identityType = type;
+    // A logger's class, as connecting to it fills it in.
+    const std::pair<int8_t, int8_t> loggerClasses[] = {{kTypeTL30, kClassTl30}, {kTypeNX7, kClassNx7},
+                                                       {kTypeQLG, kClassQlg2}, {kTypeRB, kClassRelayBase},
+                                                       {kTypeTL3B, kClassTl3b}};
+    for (const auto& [loggerType, deviceClass] : loggerClasses) {
+      if (loggerType == type) session->loggerSettings.deviceClass = deviceClass;
+    }
     return session;
   }
 
@@ -227,7 +240,15 @@ void fillEveryInstrumentField(Orva_protocol& session) {
   fillRecords(&session.equationRecords, {"eq_1 x*2"});
 }
 
-TEST_F(SettingsFileTest, EachInstrumentKindReadsBackOnlyItsOwnSettings) {
+// The file as an earlier build wrote it: without the record of what was
+// captured.
+std::string withoutCapturedLine(std::string text) {
+  const size_t at = text.find("captured=\"");
+  if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+  return text;
+}
+
+TEST_F(SettingsFileTest, EachInstrumentKindReadsBackOnlyItsOwnSettingsFromAnEarlierFile) {
   struct Case {
     int8_t type;
     uint32_t mask;  // besides 0x4, the file's type accepted
@@ -251,10 +272,11 @@ TEST_F(SettingsFileTest, EachInstrumentKindReadsBackOnlyItsOwnSettings) {
     auto writer = newSession(c.type);
     fillEveryInstrumentField(*writer);
     ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1) << code;
+    writeText(withoutCapturedLine(fileText()));
     auto reader = newSession(c.type);
     ASSERT_EQ(ReadInfoFile(*reader, path.c_str()), 1) << code;
     const InstrumentSettingsRecord& s = reader->instrumentSettings;
-    EXPECT_EQ(s.mask, 0x4 | c.mask) << code << " differs in " << std::hex << (s.mask ^ (0x4 | c.mask));
+    ASSERT_EQ(s.mask, 0x4 | c.mask) << code << " differs in " << std::hex << (s.mask ^ (0x4 | c.mask));
     EXPECT_EQ(reader->savedMask, s.mask) << code;
     EXPECT_EQ(s.type, c.type) << code;
     // Each bit's field holds the written value.
@@ -288,7 +310,7 @@ TEST_F(SettingsFileTest, Hygra9TakesTauAndHadjOnlyTogetherAndTheFilesRecords) {
   fillRecords(&session->equationRecords, {"old 1", "old 2"});
   ASSERT_EQ(ReadInfoFile(*session, path.c_str()), 1);
   EXPECT_EQ(session->savedMask, 0x4u);
-  EXPECT_EQ(session->instrumentSettings.tau, 7);
+  EXPECT_EQ(session->instrumentSettings.tau, 0) << "half of the pair is not taken";
   EXPECT_EQ(session->userRecords.count, 0) << "the sets are the file's";
   EXPECT_EQ(session->equationRecords.count, 0);
 
@@ -301,6 +323,7 @@ TEST_F(SettingsFileTest, Hygra9TakesTauAndHadjOnlyTogetherAndTheFilesRecords) {
 TEST_F(SettingsFileTest, PlotNodeKeepsItsTwoCalibrationsNumberedFromOne) {
   auto writer = newSession(kTypePLOTNODE);
   fillHandRead(*writer);
+  writer->instrumentSettings.mask = 0x00008002;
   ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1);
   const std::string text = fileText();
   EXPECT_NE(text.find("\r\ncal01=\"0.5 cal01 1.25\"\r\ncal02=\"2.5 3.5\"\r\n"), std::string::npos);
@@ -384,7 +407,7 @@ TEST_F(SettingsFileTest, LoggerMaskCombinesTraitAndSubChannelBitsWithoutCarry) {
 // line says there is no radio, and the reading keeps it so.
 TEST_F(SettingsFileTest, LoggerTraitLineDecidesWhetherARadioIsFitted) {
   writeText("type=\"nX7\"\r\ntrait=\"16384\"\r\nrch=\"0\"\r\nrsch=\"0\"\r\n");
-  auto session = newSession(kTypeQLG);
+  auto session = newSession(kTypeNX7);
   ASSERT_EQ(ReadInfoFile(*session, path.c_str()), 1);
   EXPECT_EQ(session->loggerSettings.trait, kTraitValid);
   EXPECT_EQ(session->savedMask, kSettingTrait | kSettingRadioChannel | kSettingRadioSubChannel);
@@ -607,6 +630,194 @@ TEST_F(SettingsFileTest, CredentialThatCannotBeSealedStopsTheWriteBeforeTheFile)
   EXPECT_EQ(WriteInfoFile(*session, path.c_str()), kCredentialNoKey);
   EXPECT_EQ(fileText(), "previous backup");
   EXPECT_EQ(logText().find("s3cret-apn"), std::string::npos);
+}
+
+// A file that records what was captured gives back exactly the recorded
+// settings the connected firmware keeps, each from its own key: a setting
+// whose read failed never comes back as 0 or as an empty text, and the
+// settings the earlier bodies had no key for, or did not read back, do.
+TEST_F(SettingsFileTest, FileWithTheCapturedLineGivesBackExactlyWhatWasCaptured) {
+  struct Case {
+    const char* what;
+    int8_t type;
+    int32_t version;    // of the connected firmware
+    uint32_t captured;  // the mask the capture ended with
+    uint32_t expected;  // besides 0x4, the file's type accepted
+  } cases[] = {
+      {"HandRead whole", kTypeHR, 138, 0x00AC0013, 0x00AC0013},
+      {"HandRead whose contrast read failed", kTypeHR, 138, 0x00AC0003, 0x00AC0003},
+      {"HandRead whose name read failed", kTypeHR, 138, 0x00AC0012, 0x00AC0012},
+      {"Hygra Sorb: offsets, factory weight, sys, auto", kTypeHSRB, 100, 0x80027402, 0x80027402},
+      {"Hygra Sorb whose wtoffset read failed", kTypeHSRB, 100, 0x80026402, 0x80026402},
+      {"Hygra Mini: hadj and tau", kTypeHMINI, 100, 0x4000007A, 0x4000007A},
+      {"Stoma Meter: fvals", kTypePW, 100, 0x000000B2, 0x000000B2},
+      {"PW70 2.00: serial number, contrast, config", kTypePW70, 200, 0x07000C12, 0x07000C12},
+      {"PW70 2.00 file on 1.99 firmware", kTypePW70, 199, 0x07000C12, 0x07000400},
+      {"PW70 1.99 without contrast", kTypePW70, 199, 0x07000400, 0x07000400},
+      {"Hygra 9 2.05: serial number and user values", kTypeHG9, 205, 0x38000842, 0x38000842},
+      {"Hygra 9 2.04 keeps no user values", kTypeHG9, 204, 0x38000842, 0x38000802},
+      {"plot node whose second calibration failed", kTypePLOTNODE, 100, 0x00000002, 0x00000002},
+      {"bits the kind does not capture are not taken", kTypeDPX7, 100, 0xFFFFFFFF, 0x00000802},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto writer = newSession(c.type);
+    fillEveryInstrumentField(*writer);
+    InstrumentSettingsRecord& w = writer->instrumentSettings;
+    setText(w.wtoffset, "wto 1");
+    setText(w.wtfactory, "wtf 2");
+    setText(w.p1offset, "p1 3");
+    setText(w.sys, "sys 4");
+    setText(w.autoText, "auto 5");
+    w.mask = c.captured;
+    ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1);
+
+    auto reader = newSession(c.type);
+    reader->identity.version = static_cast<uint32_t>(c.version);
+    reader->loggerSettings.version = c.version;
+    ASSERT_EQ(ReadInfoFile(*reader, path.c_str()), 1);
+    const InstrumentSettingsRecord& r = reader->instrumentSettings;
+    EXPECT_EQ(r.mask, 0x4 | c.expected) << std::hex << (r.mask ^ (0x4 | c.expected));
+    EXPECT_EQ(reader->savedMask, r.mask);
+    // Each setting taken holds the value written.
+    const auto same = [&](uint32_t bit, const std::string& read, const std::string& written) {
+      if (r.mask & bit) {
+        EXPECT_EQ(read, written) << std::hex << bit;
+      }
+    };
+    same(0x10, std::to_string(r.contr), std::to_string(w.contr));
+    same(0x1, r.name, w.name);
+    same(0x2, r.sn, w.sn);
+    same(0x800, r.config, w.config);
+    same(0x20, r.fvals, w.fvals);
+    same(0x40, r.uvals, w.uvals);
+    same(0x1000, r.wtoffset, "wto 1");
+    same(0x20000, r.wtfactory, "wtf 2");
+    same(0x2000, r.p1offset, "p1 3");
+    same(0x80000000, r.sys, "sys 4");
+    same(0x4000, r.autoText, "auto 5");
+    if (r.mask & 0x40000000) {
+      EXPECT_STREQ(r.hadj, "hadj 11");
+      EXPECT_EQ(r.tau, 12);
+    }
+  }
+}
+
+// The lines the earlier bodies lacked come after the body's last line,
+// then the mask the capture ended with; a whole capture's body is
+// otherwise the same.
+TEST_F(SettingsFileTest, SettingsWithoutAnEarlierKeyFollowTheBody) {
+  auto writer = newSession(kTypeHSRB);
+  fillEveryInstrumentField(*writer);
+  writer->userRecords = RecordSet{};
+  writer->equationRecords = RecordSet{};
+  InstrumentSettingsRecord& w = writer->instrumentSettings;
+  setText(w.wtoffset, "wto 1");
+  setText(w.sys, "sys 4");
+  w.mask = 0x80027402;
+  ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1);
+  const std::string text = fileText();
+  EXPECT_NE(text.find("hadj=\"hadj 11\"\r\nwtoffset=\"wto 1\"\r\np1offset=\"\"\r\nauto=\"\"\r\nwtfactory=\"\"\r\n"
+                      "sys=\"sys 4\"\r\ncaptured=\"80027402\"\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.size(), text.find("captured=") + std::strlen("captured=\"80027402\"\r\n"));
+}
+
+TEST_F(SettingsFileTest, CapturedLineThatHoldsNoMaskRefusesTheFile) {
+  for (const char* line : {"captured=\"\"", "captured=\"12x4\"", "captured=\"123456789\"", "captured=\"-1\""}) {
+    SCOPED_TRACE(line);
+    writeText(std::string("type=\"HR\"\r\nsn=\"HR-1\"\r\n") + line + "\r\n");
+    auto session = newSession(kTypeHR);
+    const std::vector<unsigned char> before = bytesOf(session->instrumentSettings);
+    EXPECT_EQ(ReadInfoFile(*session, path.c_str()), -30);
+    EXPECT_EQ(bytesOf(session->instrumentSettings), before);
+  }
+  // Cut before its closing quote, it is the end of a cut file, read as one
+  // without the line.
+  writeText("type=\"HR\"\r\nsn=\"HR-1\"\r\ncaptured=\"000");
+  auto session = newSession(kTypeHR);
+  ASSERT_EQ(ReadInfoFile(*session, path.c_str()), 1);
+  EXPECT_EQ(session->savedMask, 0x4u | 0x2);
+}
+
+// The hardware trait belongs to the logger a file came from: restored onto
+// another kind of logger, the file's trait is not taken.
+TEST_F(SettingsFileTest, LoggerFileOfAnotherKindLeavesTheTrait) {
+  auto writer = newSession(kTypeTL30);
+  fillLogger(*writer);
+  ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1);
+  for (const int8_t type : {kTypeNX7, kTypeQLG}) {
+    auto reader = newSession(type);
+    reader->loggerSettings.trait = kTraitValid;
+    ASSERT_EQ(ReadInfoFile(*reader, path.c_str()), 1);
+    EXPECT_EQ(reader->savedMask & kSettingTrait, 0u);
+    EXPECT_EQ(reader->loggerSettings.trait, kTraitValid);
+    EXPECT_NE(reader->savedMask & kSettingRadioSubChannel, 0u) << "the rest is taken";
+  }
+}
+
+// Files that record what was captured keep a Tl3b's ports on the line this
+// program writes.
+TEST_F(SettingsFileTest, Tl3bPortsComeBackFromThePortsLine) {
+  auto writer = newSession(kTypeTL3B);
+  DeviceSettingsRecord& w = writer->loggerSettings;
+  w.settingsMask = 0x08000077;
+  setText(w.deviceName, "B1");
+  const uint8_t ports[] = {1, 0, 2, 0, 3};
+  std::memcpy(w.ports, ports, 5);
+  ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1);
+  auto reader = newSession(kTypeTL3B);
+  ASSERT_EQ(ReadInfoFile(*reader, path.c_str()), 1);
+  EXPECT_NE(reader->savedMask & kSettingPorts, 0u);
+  EXPECT_EQ(std::vector<int>(reader->loggerSettings.ports, reader->loggerSettings.ports + 5),
+            (std::vector<int>{1, 0, 2, 0, 3}));
+}
+
+// An address that is a NUL or a control byte cannot cut the file: the
+// character line is left empty and the number carries it.
+TEST_F(SettingsFileTest, SensorAddressThatIsNoCharacterCannotCutTheFile) {
+  for (const char address : {'\0', '\r', '"', '\x7F'}) {
+    SCOPED_TRACE(static_cast<int>(address));
+    auto writer = newSession(kTypeHUMOXE);
+    fillSensor(*writer);
+    writer->sensor.address = address;
+    ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1);
+    const std::string text = fileText();
+    EXPECT_NE(text.find("\r\naddress=\"\"\r\naddressInt=\"" + std::to_string(address) + "\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nsn=\"X-77\"\r\n"), std::string::npos);
+    auto reader = newSession(kTypeHUMOXE);
+    ASSERT_EQ(ReadInfoFile(*reader, path.c_str()), 1);
+    EXPECT_EQ(reader->sensor.address, address);
+    EXPECT_STREQ(reader->sensor.serialNumber, "X-77");
+  }
+}
+
+// A write that fails part way (here the file size limit of a child
+// process) leaves the previous file byte for byte and no new file beside
+// it, and reports the failure.
+TEST_F(SettingsFileTest, WriteThatFailsPartWayKeepsThePreviousFile) {
+  const std::string previous = "previous backup\r\n" + std::string(300, 'p');
+  writeText(previous);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{200, 200};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto session = newSession(kTypeHR);
+    fillEveryInstrumentField(*session);
+    _exit(WriteInfoFile(*session, path.c_str()) == -1000 - EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reports the system error";
+  EXPECT_EQ(fileText(), previous);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names.size(), 2u) << "only the settings file and the log";
+  EXPECT_NE(logText().find("the old file is kept"), std::string::npos);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include "channel_codes.h"
 #include "device_settings_record.h"
+#include "instrument_settings_table.h"
 #include "protocol_codes.h"
 #include "settings_capture_fixture.h"
-#include "settings_commands.h"
 #include "tl30_settings.h"
 
 namespace {
@@ -135,8 +135,8 @@ TEST_F(CaptureTest, KindsWithoutSettingsAreNotRestored) {
   EXPECT_TRUE(logged("DPSaveInfo received error -13 trying to collect device settings"));
 }
 
-// An HG9's user values and record sets go through the file and come back
-// in the order the instrument takes them.
+// An HG9's serial number, user values and record sets go through the file
+// and come back in the order the instrument takes them.
 TEST_F(CaptureTest, Hg9RecordsRestoredFromTheFile) {
   SettingsInstrument hg9("HG9 2.05");
   for (const auto& [option, value] : std::map<std::string, std::string>{{"-sensor", "1"},
@@ -156,8 +156,8 @@ TEST_F(CaptureTest, Hg9RecordsRestoredFromTheFile) {
   restart();
   attach(hg9.Responder());
   EXPECT_EQ(session->DPRestoreInfo(settingsPath.c_str(), nullptr), 1) << logText();
-  EXPECT_EQ(heard(), (Commands{"set -config C\r", "set -pvuser P\r", "set -eqn 0 E1 x\r", "set -user 0 VQ==\r",
-                               "set -tadj T\r"}));
+  EXPECT_EQ(heard(), (Commands{"set -sn G1\r", "set -config C\r", "set -pvuser P\r", "set -eqn 0 E1 x\r",
+                               "set -user 0 VQ==\r", "set -tadj T\r"}));
 }
 
 // A digital sensor on a comm device's bus: captured through the SDI-12

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "channel_codes.h"
+#include "instrument_settings_table.h"
 #include "protocol_codes.h"
-#include "settings_commands.h"
 
 namespace {
 

@@ -7,20 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
-
-speed_t SpeedOf(uint32_t baud) {
-  switch (baud) {
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B0;
-  }
-}
-
-}  // namespace
+#include "sim_line.h"
 
 ScriptedHost::ScriptedHost(const std::string& path, uint32_t baud) {
   fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -33,7 +20,7 @@ bool ScriptedHost::SetBaud(uint32_t baud) {
   if (fd_ < 0 || tcgetattr(fd_, &tio) != 0) return false;
   cfmakeraw(&tio);
   tio.c_cflag |= CLOCAL | CREAD;
-  return cfsetispeed(&tio, SpeedOf(baud)) == 0 && cfsetospeed(&tio, SpeedOf(baud)) == 0 &&
+  return cfsetispeed(&tio, SpeedOfBaud(baud)) == 0 && cfsetospeed(&tio, SpeedOfBaud(baud)) == 0 &&
          tcsetattr(fd_, TCSANOW, &tio) == 0;
 }
 

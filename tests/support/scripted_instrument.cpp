@@ -1,24 +1,11 @@
 #include "scripted_instrument.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
-namespace {
+#include "line_speed.h"
 
-int rateOf(speed_t speed) {
-  switch (speed) {
-    case B1200: return 1200;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    case B460800: return 460800;
-    default: return 0;
-  }
-}
+namespace {
 
 // Splits what arrived into commands: "+++" on its own, a carriage return
 // that another one follows (or that ends the input) on its own, otherwise
@@ -47,31 +34,51 @@ std::vector<std::string> splitCommands(std::string* pending) {
   return out;
 }
 
-// Splits SDI-12 traffic: each '|' on its own, otherwise everything up to and
-// including the next '!'.
-std::vector<std::string> splitSdi12(std::string* pending) {
+// Splits traffic where one character is a unit on its own (`alone`) and
+// every other unit runs up to `end`, which it keeps or drops.
+std::vector<std::string> splitUnits(std::string* pending, char alone, char end, bool keepEnd) {
   std::vector<std::string> out;
   std::string& in = *pending;
   size_t pos = 0;
   while (pos < in.size()) {
-    if (in[pos] == '|') {
-      out.push_back("|");
+    if (in[pos] == alone) {
+      out.push_back(std::string(1, alone));
       ++pos;
       continue;
     }
-    size_t end = in.find('!', pos);
-    if (end == std::string::npos) break;
-    out.push_back(in.substr(pos, end + 1 - pos));
-    pos = end + 1;
+    size_t stop = in.find(end, pos);
+    if (stop == std::string::npos) break;
+    out.push_back(in.substr(pos, stop - pos + (keepEnd ? 1 : 0)));
+    pos = stop + 1;
   }
   in.erase(0, pos);
   return out;
+}
+
+std::vector<std::string> split(PeerFraming framing, std::string* pending) {
+  switch (framing) {
+    // SDI-12 for a comm device: each '|' on its own, each command up to and
+    // including its '!'.
+    case PeerFraming::Sdi12: return splitUnits(pending, '|', '!', true);
+    // The loader: the connect request "P" on its own, each line up to its
+    // carriage return, which is dropped.
+    case PeerFraming::Loader: return splitUnits(pending, 'P', '\r', false);
+    case PeerFraming::Lines: break;
+  }
+  return splitCommands(pending);
 }
 
 }  // namespace
 
 ScriptedInstrument::ScriptedInstrument(PtyPair& pty, Responder responder, PeerFraming framing)
     : pty_(pty), responder_(std::move(responder)), framing_(framing), thread_([this] { run(); }) {}
+
+ScriptedInstrument::ScriptedInstrument(Responder responder, PeerFraming framing)
+    : ownPty_(std::make_unique<PtyPair>()),
+      pty_(*ownPty_),
+      responder_(std::move(responder)),
+      framing_(framing),
+      thread_([this] { run(); }) {}
 
 ScriptedInstrument::~ScriptedInstrument() {
   stop_ = true;
@@ -80,33 +87,41 @@ ScriptedInstrument::~ScriptedInstrument() {
 
 std::vector<std::string> ScriptedInstrument::commands() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return commands_;
+  std::vector<std::string> out;
+  for (const HeardUnit& unit : units_) out.push_back(unit.text);
+  return out;
+}
+
+std::vector<HeardUnit> ScriptedInstrument::units() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return units_;
 }
 
 size_t ScriptedInstrument::count(const std::string& command) const {
   std::lock_guard<std::mutex> lock(mutex_);
   size_t n = 0;
-  for (const std::string& c : commands_) n += c == command;
+  for (const HeardUnit& unit : units_) n += unit.text == command;
   return n;
 }
 
-int ScriptedInstrument::hostRate() const {
-  struct termios tio {};
-  if (tcgetattr(pty_.master(), &tio) != 0) return 0;
-  return rateOf(cfgetospeed(&tio));
+void ScriptedInstrument::setResponder(Responder responder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  responder_ = std::move(responder);
 }
 
 void ScriptedInstrument::handle(const std::string& command) {
-  if (hostRate() != rate_) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    commands_.push_back("<garbled>");
-    return;
-  }
+  const int hostRate = LineRate(pty_.master());
+  Responder responder;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    commands_.push_back(command);
+    if (framing_ != PeerFraming::Loader && hostRate != rate_) {
+      units_.push_back({"<garbled>", hostRate});
+      return;
+    }
+    units_.push_back({command, hostRate});
+    responder = responder_;  // called unlocked: a responder may look at what was heard
   }
-  PeerReply reply = responder_(command);
+  PeerReply reply = responder(command);
   if (!reply.text.empty()) pty_.send(reply.text);
   if (reply.switchToRate) rate_ = reply.switchToRate;
 }
@@ -127,7 +142,7 @@ void ScriptedInstrument::run() {
       continue;
     }
     pending.append(buffer, static_cast<size_t>(n));
-    auto commands = framing_ == PeerFraming::Sdi12 ? splitSdi12(&pending) : splitCommands(&pending);
+    auto commands = split(framing_, &pending);
     for (const std::string& command : commands) handle(command);
   }
 }

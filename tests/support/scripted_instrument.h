@@ -1,11 +1,12 @@
-// A scripted instrument for the suites of the channel, the SDI-12 object and
-// the protocol session: it plays the peer on the master side of a
-// pseudo-terminal, on its own thread, answering each command the host writes
-// with what a test's responder returns.
+// A scripted instrument for the suites of the channel, the SDI-12 object, the
+// protocol session and the loader host: it plays the peer on the master side
+// of a pseudo-terminal, on its own thread, answering each command the host
+// writes with what a test's responder returns.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,9 +24,17 @@ struct PeerReply {
 };
 
 // How the bytes that arrive are cut into commands: instrument command lines
-// (each up to its carriage return), or SDI-12 traffic for a comm device
-// (each '|' on its own, each command up to its '!').
-enum class PeerFraming { Lines, Sdi12 };
+// (each up to its carriage return), SDI-12 traffic for a comm device (each
+// '|' on its own, each command up to its '!'), or loader traffic (each line
+// without its carriage return, the connect request "P" on its own; the peer
+// follows any rate the host sets, since the loader runs at its own).
+enum class PeerFraming { Lines, Sdi12, Loader };
+
+// One command as it arrived, with the line's rate at that moment.
+struct HeardUnit {
+  std::string text;
+  int baud;
+};
 
 class ScriptedInstrument {
  public:
@@ -36,12 +45,20 @@ class ScriptedInstrument {
   // peer's, it neither hears nor answers commands (they are recorded as
   // "<garbled>").
   ScriptedInstrument(PtyPair& pty, Responder responder, PeerFraming framing = PeerFraming::Lines);
+  // The same on a pseudo-terminal of its own (see port()).
+  explicit ScriptedInstrument(Responder responder, PeerFraming framing = PeerFraming::Lines);
   ~ScriptedInstrument();
   ScriptedInstrument(const ScriptedInstrument&) = delete;
   ScriptedInstrument& operator=(const ScriptedInstrument&) = delete;
 
+  // The name the host opens.
+  const std::string& port() const { return pty_.slavePath(); }
   // Every command heard so far, in order.
   std::vector<std::string> commands() const;
+  // The same with the rate each arrived at.
+  std::vector<HeardUnit> units() const;
+  // Replaces the responder between operations.
+  void setResponder(Responder responder);
   // How often `command` was heard.
   size_t count(const std::string& command) const;
   int rate() const { return rate_.load(); }
@@ -49,14 +66,14 @@ class ScriptedInstrument {
  private:
   void run();
   void handle(const std::string& command);
-  int hostRate() const;
 
+  std::unique_ptr<PtyPair> ownPty_;
   PtyPair& pty_;
   Responder responder_;
   PeerFraming framing_;
   std::atomic<bool> stop_{false};
   std::atomic<int> rate_{9600};
   mutable std::mutex mutex_;
-  std::vector<std::string> commands_;
+  std::vector<HeardUnit> units_;
   std::thread thread_;
 };

@@ -5,9 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "cli_app.h"
+#include "cli_runner.h"
 #include "loopback_server.h"
 #include "temp_dir.h"
 
@@ -18,12 +17,6 @@ namespace {
 constexpr const char* kFinderPath = "/versionfinder/HandRead-Firmware.html";
 constexpr const char* kFeedbackPath = "/php-bin/app_feedback.php";
 
-struct CliOutcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
 class CliWebTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -33,17 +26,12 @@ class CliWebTest : public ::testing::Test {
   std::string errorFile() const { return dataDir + "/HandRead Firmware Updater.errors.txt"; }
 
   CliOutcome run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"orvabsl-cli", "--data-dir", dataDir});
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    CliEnvironment environment{&out, &err, {dir.file("no-sysfs"), dir.file("dev")}};
-    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
-    return {status, out.str(), err.str()};
+    args.insert(args.begin(), {"--data-dir", dataDir});
+    return RunCliInProcess(args);
   }
 
   CliOutcome feedback(std::vector<std::string> args) {
-    args.insert(args.begin(), {"feedback", "--service", server.url().toStdString()});
+    args.insert(args.begin(), {"feedback", "--service", server.url()});
     return run(args);
   }
 
@@ -55,7 +43,7 @@ class CliWebTest : public ::testing::Test {
 
 TEST_F(CliWebTest, CheckVersionPrintsTheMenuBox) {
   server.answer(kFinderPath, {200, "1.40 http://www.orvalis.com/hr.html\r\n"});
-  const CliOutcome text = run({"check-version", "--service", server.url().toStdString()});
+  const CliOutcome text = run({"check-version", "--service", server.url()});
   EXPECT_EQ(text.status, 0);
   EXPECT_EQ(text.out,
             "New Version Available\nThere is information about a newer version of HandRead Firmware Updater\n"
@@ -63,7 +51,7 @@ TEST_F(CliWebTest, CheckVersionPrintsTheMenuBox) {
             "now?\nURL: http://www.orvalis.com/hr.html\n");
 
   server.answer(kFinderPath, {200, "1.38 http://www.orvalis.com/HR.exe"});
-  const CliOutcome json = run({"--json", "check-version", "--service", server.url().toStdString()});
+  const CliOutcome json = run({"--json", "check-version", "--service", server.url()});
   EXPECT_EQ(json.status, 0);
   const auto report = nlohmann::json::parse(json.out);
   EXPECT_EQ(report["result"], 138);
@@ -79,14 +67,14 @@ TEST_F(CliWebTest, CheckVersionPrintsTheMenuBox) {
 
 TEST_F(CliWebTest, CheckVersionFailures) {
   server.answer(kFinderPath, {200, "1.40 no address"});
-  const CliOutcome parse = run({"--json", "check-version", "--service", server.url().toStdString()});
+  const CliOutcome parse = run({"--json", "check-version", "--service", server.url()});
   EXPECT_EQ(parse.status, 1);
   auto report = nlohmann::json::parse(parse.out);
   EXPECT_EQ(report["result"], -1002);
   EXPECT_EQ(report["box"]["title"], "Version Check Error");
   EXPECT_EQ(report["box"]["kind"], 1);
 
-  const CliOutcome offline = run({"check-version", "--service", ClosedServiceUrl().toStdString()});
+  const CliOutcome offline = run({"check-version", "--service", ClosedServiceUrl()});
   EXPECT_EQ(offline.status, 1);
   EXPECT_EQ(offline.out, "");
   EXPECT_EQ(offline.err.rfind("Version Check Error\nError connecting to Orvalis's version check service.\n", 0), 0u);
@@ -150,7 +138,7 @@ TEST_F(CliWebTest, FeedbackChecksStopBeforeSending) {
     EXPECT_EQ(refused.status, 1) << c.box;
     EXPECT_EQ(refused.err.rfind(c.box, 0), 0u) << refused.err;
   }
-  const CliOutcome json = run({"--json", "feedback", "--service", server.url().toStdString(), "--name", "Ann",
+  const CliOutcome json = run({"--json", "feedback", "--service", server.url(), "--name", "Ann",
                                "--message", "m"});
   EXPECT_EQ(json.status, 1);
   EXPECT_EQ(nlohmann::json::parse(json.out)["box"]["title"], "Missing Information");

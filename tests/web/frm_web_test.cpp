@@ -22,6 +22,7 @@
 
 #include "feedback_contacts.h"
 #include "feedback_post.h"
+#include "qt_settings_store.h"
 #include "web_fixture.h"
 
 namespace {
@@ -88,7 +89,7 @@ class FrmWebTest : public ::testing::Test {
 
 TEST_F(FrmWebTest, OpensWithRememberedContactsAndDefaults) {
   {
-    QSettings store(kSettingsOrganization, kFeedbackSettingsApplication);
+    QtSettingsStore store(kSettingsOrganization, kFeedbackSettingsApplication);
     SaveFeedbackContacts(store, {"Ann Lee", "Fields Ltd", "555 0100", "", "rep@example.com"});
   }
   ASSERT_TRUE(form->ShowFeedback());

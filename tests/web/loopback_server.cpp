@@ -36,7 +36,7 @@ LoopbackServer::LoopbackServer() {
   });
 }
 
-QString LoopbackServer::url() const { return QString("http://127.0.0.1:%1").arg(server_.serverPort()); }
+std::string LoopbackServer::url() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
 
 void LoopbackServer::serve(QTcpSocket* socket) {
   QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
@@ -101,10 +101,10 @@ std::vector<FormPart> FormParts(const RecordedRequest& request) {
   return parts;
 }
 
-QString ClosedServiceUrl() {
+std::string ClosedServiceUrl() {
   QTcpServer probe;
   probe.listen(QHostAddress::LocalHost, 0);
   const quint16 port = probe.serverPort();
   probe.close();
-  return QString("http://127.0.0.1:%1").arg(port);
+  return "http://127.0.0.1:" + std::to_string(port);
 }

@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 struct RecordedRequest {
@@ -39,7 +40,7 @@ class LoopbackServer : public QObject {
   LoopbackServer();
 
   // "http://127.0.0.1:<port>"
-  QString url() const;
+  std::string url() const;
   void answer(const QByteArray& path, CannedReply reply) { replies_[path] = std::move(reply); }
 
   // Runs for every chunk of a request body that arrives, with the bytes so far.
@@ -59,4 +60,4 @@ class LoopbackServer : public QObject {
 std::vector<FormPart> FormParts(const RecordedRequest& request);
 
 // An address on which nothing listens: a port taken and released again.
-QString ClosedServiceUrl();
+std::string ClosedServiceUrl();

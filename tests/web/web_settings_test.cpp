@@ -9,22 +9,22 @@
 #include "computer_information.h"
 #include "feedback_contacts.h"
 #include "feedback_opening.h"
+#include "qt_settings_store.h"
 #include "web_fixture.h"
 #include "web_settings.h"
 
 namespace {
 
 TEST(WebSettings, DefaultsAndStoredValues) {
-  TempDir dir;
-  QSettings store(QString::fromStdString(dir.file("settings.ini")), QSettings::IniFormat);
+  MemorySettingsStore store;
   WebSettings absent = LoadWebSettings(store);
   EXPECT_EQ(absent.service, "https://www.orvalis.com");
   EXPECT_EQ(absent.recipient, "support@orvalis.com");
   EXPECT_EQ(absent.siteHost, "www.orvalis.com");
 
-  store.setValue(kWebServiceKey, "http://127.0.0.1:8080");
-  store.setValue(kFeedbackRecipientKey, "");
-  store.setValue(kWebSiteHostKey, "example.org");
+  store.WriteString(kWebServiceKey, "http://127.0.0.1:8080");
+  store.WriteString(kFeedbackRecipientKey, "");
+  store.WriteString(kWebSiteHostKey, "example.org");
   WebSettings stored = LoadWebSettings(store);
   EXPECT_EQ(stored.service, "http://127.0.0.1:8080");
   EXPECT_EQ(stored.recipient, "support@orvalis.com");  // empty counts as absent
@@ -39,16 +39,14 @@ TEST(WebSettings, OnlyWebUrlsNameAService) {
 }
 
 TEST(FeedbackContacts, SurviveFromOneUseToTheNext) {
-  TempDir dir;
-  const QString file = QString::fromStdString(dir.file("FeedbackForm.ini"));
   {
-    QSettings store(file, QSettings::IniFormat);
+    QtSettingsStore store(kSettingsOrganization, kFeedbackSettingsApplication);
     EXPECT_EQ(LoadFeedbackContacts(store).name, "");
     SaveFeedbackContacts(store, {"Ann Lee", "Fields Ltd", "555 0100", "ann@example.com", "rep@example.com"});
   }
-  QSettings store(file, QSettings::IniFormat);
+  QSettings store(kSettingsOrganization, kFeedbackSettingsApplication);
   for (const char* key : {"Name", "Company", "Phone", "Email", "EmailTo"}) EXPECT_TRUE(store.contains(key)) << key;
-  const FeedbackContacts read = LoadFeedbackContacts(store);
+  const FeedbackContacts read = LoadFeedbackContacts(QtSettingsStore(kSettingsOrganization, kFeedbackSettingsApplication));
   EXPECT_EQ(read.name, "Ann Lee");
   EXPECT_EQ(read.company, "Fields Ltd");
   EXPECT_EQ(read.phone, "555 0100");

@@ -19,6 +19,12 @@ std::string DefaultDataFolder();
 // exists afterwards, else the negated errno.
 int32_t CreateDataFolder(const std::string& path);
 
+// The folder of the running program, with its trailing separator.
+std::string ProgramFolder();
+
+// `name` in `folder`, with one separator between them.
+std::string FileInFolder(const std::string& folder, const std::string& name);
+
 // The main window's caption: the build type's name + " Firmware Updater".
 std::string UpdaterCaption();
 

@@ -25,16 +25,15 @@ std::string accountHome() {
   return isAbsolute(found->pw_dir) ? std::string(found->pw_dir) : std::string();
 }
 
-// Folder of the running program, with its trailing separator.
-std::string programFolder() {
+}  // namespace
+
+std::string ProgramFolder() {
   char path[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) return "./";
   std::string text(path, static_cast<size_t>(length));
   return text.substr(0, text.rfind('/') + 1);
 }
-
-}  // namespace
 
 std::string DataFolderFromEnvironment(const char* xdgDataHome, const char* home) {
   if (isAbsolute(xdgDataHome)) return std::string(xdgDataHome) + kDataSubfolder;
@@ -47,7 +46,7 @@ std::string DefaultDataFolder() {
   if (!folder.empty()) return folder;
   std::string home = accountHome();
   if (!home.empty()) return DataFolderFromEnvironment(nullptr, home.c_str());
-  return programFolder();
+  return ProgramFolder();
 }
 
 int32_t CreateDataFolder(const std::string& path) {
@@ -65,8 +64,10 @@ int32_t CreateDataFolder(const std::string& path) {
 
 std::string UpdaterCaption() { return std::string(InstrumentTypeName(kBuildType)) + " Firmware Updater"; }
 
-std::string ErrorFileIn(const std::string& folder) {
+std::string FileInFolder(const std::string& folder, const std::string& name) {
   std::string file = folder;
   if (file.empty() || file.back() != '/') file += '/';
-  return file + UpdaterCaption() + ".errors.txt";
+  return file + name;
 }
+
+std::string ErrorFileIn(const std::string& folder) { return FileInFolder(folder, UpdaterCaption() + ".errors.txt"); }

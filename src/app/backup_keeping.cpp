@@ -1,0 +1,102 @@
+#include "backup_keeping.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "credential_box.h"
+
+namespace {
+
+constexpr const char* kTextSuffix = ".txt";
+constexpr int kMaxNameTries = 100;
+// Larger files are not settings files; they are never taken as equal.
+constexpr std::streamsize kMaxCompareSize = 1 << 20;
+
+std::string withSuffix(const std::string& name, int number) {
+  if (number < 2) return name;
+  const size_t dot = name.size() - std::char_traits<char>::length(kTextSuffix);
+  return name.substr(0, dot) + "-" + std::to_string(number) + kTextSuffix;
+}
+
+// Moves `from` to `to` unless `to` exists: 1, 0 (taken) or a negated errno.
+int32_t moveUnlessTaken(const std::string& from, const std::string& to) {
+  if (link(from.c_str(), to.c_str()) == 0) {
+    if (unlink(from.c_str()) == 0) return 1;
+    // Both names would be one file, which the next capture would overwrite.
+    const int32_t error = -errno;
+    unlink(to.c_str());
+    return error;
+  }
+  if (errno == EEXIST) return 0;
+  // A file system without hard links: check, then rename.
+  struct stat info {};
+  if (lstat(to.c_str(), &info) == 0) return 0;
+  if (rename(from.c_str(), to.c_str()) == 0) return 1;
+  return -errno;
+}
+
+// The file's lines with every sealed value replaced by what it holds; false
+// when the file cannot be read or a sealed value does not open.
+bool openedLines(const std::string& path, CredentialBox& box, std::string* text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream out;
+  std::string line;
+  std::streamsize total = 0;
+  while (std::getline(file, line)) {
+    total += static_cast<std::streamsize>(line.size()) + 1;
+    if (total > kMaxCompareSize) return false;
+    const size_t open = line.find("=\"");
+    if (open != std::string::npos && line.compare(open + 2, std::string(kSealedPrefix).size(), kSealedPrefix) == 0) {
+      const size_t close = line.rfind('"');
+      if (close == std::string::npos || close < open + 2) return false;
+      std::string plain;
+      if (box.Open(line.substr(open + 2, close - open - 2), &plain) != 1) return false;
+      line = line.substr(0, open + 2) + plain + line.substr(close);
+    }
+    out << line << '\n';
+  }
+  *text = out.str();
+  return true;
+}
+
+}  // namespace
+
+std::string KeptBackupName(const std::string& path, time_t when) {
+  struct tm local {};
+  localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H-%M-%S", &local);
+  std::string stem = path;
+  const std::string suffix = kTextSuffix;
+  if (stem.size() >= suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    stem.resize(stem.size() - suffix.size());
+  }
+  return stem + "." + stamp + suffix;
+}
+
+int32_t KeepBackupFile(const std::string& path, std::string* kept) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : -errno;
+  const std::string base = KeptBackupName(path, info.st_mtime);
+  for (int number = 1; number <= kMaxNameTries; ++number) {
+    const std::string candidate = withSuffix(base, number);
+    const int32_t moved = moveUnlessTaken(path, candidate);
+    if (moved < 0) return moved;
+    if (moved == 1) {
+      *kept = candidate;
+      return 1;
+    }
+  }
+  return -EEXIST;
+}
+
+bool SameSettingsFiles(const std::string& first, const std::string& second, CredentialBox& box) {
+  std::string a, b;
+  return openedLines(first, box, &a) && openedLines(second, box, &b) && a == b;
+}

@@ -1,0 +1,198 @@
+// The second phase of the update: the loader erases the flash and uploads
+// the firmware, the instrument restarts into it, and the run reconnects,
+// has the new firmware check itself, writes the settings back, sets the
+// clock and erases old data.
+#include <cstring>
+
+#include "channel_codes.h"
+#include "protocol_codes.h"
+#include "channel_options.h"
+#include "updater_app.h"
+
+namespace {
+
+constexpr uint32_t kLoaderTries = 3;
+constexpr int kReconnectAttempts = 3;
+constexpr uint32_t kReconnectPauseStepMs = 1500;
+constexpr float kUploadStart = 21.0f;
+constexpr int32_t kLoaderStartPosition = 6;
+constexpr int32_t kRestartedPosition = 92;
+
+}  // namespace
+
+std::string UpdaterApp::LoaderErrorText(int32_t code) const {
+  return "The " + window_.Caption() + " encountered an error working with your " + state_.instrumentName +
+         ".\n\nPlease try again.\n\n[Error " + std::to_string(code) + "]";
+}
+
+int32_t UpdaterApp::UpdatePhase2() {
+  const std::string caption = window_.Caption();
+  const std::string& name = state_.instrumentName;
+  Orva_protocol& session = *state_.protocol;
+  OrvaBSLHost& loader = *state_.loader;
+  InstrumentIdentity& identity = state_.identity;
+  const bool fiveDigits = identity.extendedAddressing != 0;
+
+  session.DPDisconnect(false);
+  Progress(kLoaderStartPosition);
+  Status("Starting the firmware loader...");
+  int32_t r = loader.BSLConnect(state_.portName, static_cast<int32_t>(identity.loaderBaudRate), true, kLoaderTries);
+  if (r == kBSLNoLoader) {
+    ErrorOK("This " + name + " does not have a working firmware loader." + "\n\nPlease contact Orvalis for help.",
+            "Firmware Loader Error", MessageKind::kError);
+    return kBSLNoLoader;
+  }
+  if (r < 0) {
+    ErrorOK("The " + caption + " is unable to connect to the firmware loader in your " + name +
+                ".\n\nPlease try again.",
+            "Firmware Loader Error", MessageKind::kError);
+    return kUpdateLoaderUnreachable;
+  }
+  if (StopRequested()) return kUpdateCancelled;
+
+  StepProgress(2);
+  Status("Erasing firmware memory...");
+  r = loader.BSLEraseINFO(identity.infoFlashStart, identity.infoSegmentCount, identity.infoSegmentSize, fiveDigits);
+  if (r < 0) {
+    ErrorOK(LoaderErrorText(r), "INFO Memory Erase Error", MessageKind::kError);
+    return r;
+  }
+  r = loader.BSLEraseFlash(identity.mainFlashStart, identity.mainFlashEnd, fiveDigits);
+  if (r < 0) {
+    ErrorOK(LoaderErrorText(r), "Firmware Erase Error", MessageKind::kError);
+    return r;
+  }
+
+  state_.uploadProgress = kUploadStart;
+  Progress(static_cast<int32_t>(kUploadStart));
+  Status("Uploading new firmware code...");
+  r = loader.BSLSendFirmware(fiveDigits);
+  if (r < 0) {
+    ErrorOK(LoaderErrorText(r), "Firmware Upload Error", MessageKind::kError);
+    return r;
+  }
+  if (StopRequested()) return kUpdateCancelled;
+
+  Status("Restarting the " + name + ", please wait...");
+  r = loader.BSLSendVectors();
+  if (r < 0) {
+    ErrorOK(LoaderErrorText(r), "Firmware Upload Error", MessageKind::kError);
+    return r;
+  }
+  // The new firmware runs from here on: the run finishes its work (the
+  // settings go back) even when asked to stop.
+  pastLoader_ = true;
+  loader.BSLClose();
+  Pause(identity.restartDelayMs);
+  Progress(kRestartedPosition);
+  window_.RepaintAndProcess();
+
+  for (int k = 0; k < kReconnectAttempts; ++k) {
+    r = session.DPConnect(state_.portName.c_str(), kBaudCode9600, kDefaultSerialTries, &identity);
+    if (r > 0) break;
+    Pause(static_cast<uint32_t>(k) * kReconnectPauseStepMs);
+  }
+  if (r < 0) {
+    ErrorOK(LoaderErrorText(r), "Connection Error", MessageKind::kError);
+    return r;
+  }
+
+  if (identity.needsLogin && session.DPLogin() < 0) {
+    ErrorOK("This " + caption + " failed to log into your " + name +
+                ".\nPlease check the settings on your instrument or contact Orvalis for help.",
+            "Login Error", MessageKind::kError);
+  }
+
+  StepProgress(2);
+  Status("Checking new firmware...");
+  r = session.DPCheckFirmware(identity.postInit != 0);
+  if (r < 0) {
+    ErrorOK("The new firmware for your " + name + " is corrupt!\n\nPlease try again or contact Orvalis.",
+            "Firmware Error", MessageKind::kError);
+    return r;
+  }
+
+  StepProgress(2);
+  Status("Restoring settings...");
+  const std::string newSerialNumber = window_.NewSerialNumberText();
+  const bool withNewSerial = state_.replaceSerialNumber && !newSerialNumber.empty();
+  if (state_.settingsNotRetrieved && withNewSerial) {
+    state_.settingsNotRetrieved = false;
+    session.settingsValid = true;
+    session.instrumentSettings.mask = kInstSettingSerialNumber;
+    session.savedMask = 0;
+    session.loggerSettings.settingsMask = kSettingSerialNumber;
+  }
+  if (identity.hasSettings && !state_.settingsNotRetrieved) {
+    r = session.DPRestoreInfo(state_.settingsFileName.c_str(), withNewSerial ? newSerialNumber.c_str() : nullptr);
+    std::string text;
+    if (r == kProtocolFileMissing) {
+      text = "The " + caption + " couldn't find the settings file for your " + name +
+             ".\n\nPlease try again or contact Orvalis for help.";
+    } else if (r == kProtocolFileAccessDenied || r == kProtocolFileBadHandle) {
+      text = "The " + caption + " failed to read the settings file for your " + name +
+             ".\n\nPlease try again or contact Orvalis for help." + "\n\nError: " + std::to_string(r);
+    } else if (r == kDevicePartial) {
+      text = "The " + caption + " failed to restore some of the settings for your " + name +
+             ".\n\nPlease check the settings after this updater is finished.";
+    } else if (r < 0) {
+      text = "The " + caption + " failed to restore the settings for your " + name + ".\n\nPlease try again.\n\n[Error " +
+             std::to_string(r) + "]";
+    }
+    if (!text.empty()) ErrorOK(text, "Settings Error", MessageKind::kError);
+    restoreFailed_ = r < 0 && r != kProtocolFileMissing;
+  }
+
+  if (identity.setClockAfterUpdate) session.DPSetTime();
+  StepProgress(2);
+
+  if (identity.eraseDataAfterUpdate && !state_.dontEraseData) {
+    Status("Erasing old data...");
+    r = session.DPEraseData();
+    if (r < 0) {
+      std::string text;
+      if (r == kProtocolDataFlashFailed) {
+        text = "The " + caption + " was unable to erase the data in your " + name +
+               "because the data storage chip is reporting errors.\n\nPlease contact Orvalis for help.";
+      } else {
+        text = "The " + caption + " was unable to erase the data in your " + name + ".\nPlease try again.\n[Error: " +
+               std::to_string(r) + "]";
+      }
+      ErrorOK(text, "Data Erase Error", MessageKind::kError);
+      return r;
+    }
+  }
+
+  const char* adc = session.instrumentSettings.adc;
+  if (adc[0] == '\0' || std::strstr(adc, "50.98")) identity.calibrationNotice = 1;
+  session.DPDisconnect(true);
+  return kUpdateOk;
+}
+
+void UpdaterApp::ShowCalibrationNotice(int type) {
+  switch (type) {
+    case kTypeTQ:
+      ErrorOK(std::string("The calibration of your Tharn Q9 is outdated or missing.\n\n") +
+                  "Please contact Orvalis or your authorized Orvalis representative\n" +
+                  "to have your Tharn Q9 calibrated.",
+              "Tharn Q9 Calibration", MessageKind::kWarning);
+      break;
+    case kTypePW70:
+      ErrorOK(std::string("Updating the firmware in your Lumen PW-70 requires you to calibrate\n") +
+                  "the internal sensors using the external sensor as a reference.\n\n" +
+                  "Please see your PW-70 user manual for probe calibration instructions.\n\n" +
+                  "Please also reset the Daylight Savings setting in your Lumen PW-70.",
+              "Please Calibrate Your PW-70", MessageKind::kWarning);
+      break;
+    case kTypePW:
+      ErrorOK(std::string("Updating the firmware in your Stoma Meter requires you to calibrate\n") +
+                  "the the sensor head using the Orvalis-supplied calibration plate.\n\n" +
+                  "Please see the Stoma Meter user manual (version 7 or newer) for\n" +
+                  "calibration instructions. The latest user manual is available for download from:\n" +
+                  environment_.makerWebSite + kUserManualPath,
+              "Please Calibrate Your Porometer", MessageKind::kWarning);
+      break;
+    default:
+      break;
+  }
+}

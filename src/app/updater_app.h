@@ -1,0 +1,170 @@
+// The updater's logic behind its main window: start-up and close, the update
+// run, the firmware file commands, the port list and the menu handlers. It
+// drives the window only through WindowOperations, so the Qt window, the
+// command line and the tests run the same code.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "builtin_image.h"
+#include "port_enum.h"
+#include "settings_store.h"
+#include "updater_state.h"
+#include "window_operations.h"
+
+// Result codes of the update run (below them, the codes of the layers pass
+// through).
+enum : int32_t {
+  kUpdateOk = 1,
+  kUpdateNoConnection = -20,
+  kUpdateCancelled = -40,
+  kUpdateLoaderUnreachable = -110,
+  kUpdateNotAccepted = -120,
+  kUpdateWrongDevice = -121,
+  kUpdateBatteryLow = -130,
+};
+
+// The path of the maker's user-manual download page.
+inline constexpr const char* kUserManualPath = "/support/literature/";
+inline constexpr const char* kDefaultMakerWebSite = "https://www.orvalis.com";
+
+// What the front end tells the logic about the world it runs in.
+struct AppEnvironment {
+  // The command line after the program name.
+  std::vector<std::string> arguments;
+  // The data folder; empty: the user's own (created when missing).
+  std::string dataFolder;
+  // The error file; empty: the one in the data folder.
+  std::string errorFile;
+  PortEnumOptions portOptions;
+  // The image the loader host installs; nullptr: the build's own.
+  const BuiltInImage* image = nullptr;
+  // The instrument access code and the loader's boot guard word.
+  std::string accessCode = kDefaultAccessCode;
+  std::string bootGuardWord = "OBSL";
+  // The maker's web site (scheme and host) for the addresses the notices give.
+  std::string makerWebSite = kDefaultMakerWebSite;
+  // How the run pauses (the restart delay, between reconnections); DSPause
+  // when empty. Tests shorten it.
+  std::function<void(uint32_t ms)> pause;
+  // The version check the tWebCheck timer runs (silently); none when empty.
+  std::function<void()> versionCheck;
+};
+
+class UpdaterApp {
+ public:
+  UpdaterApp(WindowOperations& window, SettingsStore& settings, AppEnvironment environment);
+  ~UpdaterApp();
+  UpdaterApp(const UpdaterApp&) = delete;
+  UpdaterApp& operator=(const UpdaterApp&) = delete;
+
+  UpdaterState& state() { return state_; }
+  const UpdaterState& state() const { return state_; }
+
+  // ---- Start-up and close
+  void FormShow();
+  void FormClose();
+  // A timer fired: runs its handler.
+  void OnTimer(WindowTimer timer);
+
+  // ---- The update run
+  void btnStartClick();
+  void UpdateFirmware1Click();
+  void timerStartTimer();
+  int32_t UpdateInstrument();
+  bool CheckHardwareRevision();
+  bool CheckFirmwareRange(const InstrumentIdentity& identity);
+  bool LoaderProgress(uint32_t total, uint32_t done, int32_t stage, char kind);
+  void ShowCalibrationNotice(int type);
+  // The result and seconds of the last run, the instrument it found before
+  // changing anything, and the backup file it kept for the user: an earlier
+  // run's, or its own when the restore failed (empty when none).
+  int32_t lastResult() const { return lastResult_; }
+  uint32_t lastSeconds() const { return lastSeconds_; }
+  const InstrumentIdentity& foundIdentity() const { return foundIdentity_; }
+  const std::string& keptBackupFile() const { return keptBackupFile_; }
+
+  // ---- Firmware file commands
+  void OpenFirmwareFile1Click();
+  // Opens `path` as Open Firmware File does once its dialog returned it:
+  // 1, or the loader host's code after the box (-40 during a run).
+  int32_t OpenFirmwareFile(const std::string& path);
+  void DumpFirmwareImage1Click();
+
+  // ---- Port list
+  void cbCommPortDropDown();
+  void cbCommPortChange();
+  void ForceFindAllCommPorts1Click();
+  void ReportConstructorError();
+  // Selects the port `portName`; one the system does not list (a virtual
+  // instrument, a port named on the command line) is added after the listed
+  // ones, now and at every refill.
+  void AddExtraPort(const std::string& portName, const std::string& displayName);
+
+  // ---- Menus and boxes
+  void ConfirmClose();
+  void btnCloseClick();
+  void DontEraseData1Click();
+  void PromptforSerialNumber1Click();
+  void Help2Click();
+  void About1Click();
+  void timerEraseWarnTimer();
+  void tWebCheckTimer();
+  // The message box of every failure and notice; the text also goes to the log.
+  void ErrorOK(const std::string& text, const std::string& title, MessageKind kind);
+  AskAnswer Ask(const std::string& text, const std::string& title);
+
+  // The texts of the Help and About boxes.
+  std::string HelpText() const;
+  std::string AboutText() const;
+  std::string Caption() const { return window_.Caption(); }
+
+ private:
+  // Phase 2: loader, erase, upload, restart, check, restore.
+  int32_t UpdatePhase2();
+  // The message of a failed connection, by its code.
+  std::string ConnectionErrorText(int32_t code) const;
+  std::string LoaderErrorText(int32_t code) const;
+  // Saves the settings (phase 1, step 13); returns 1 or the run's result.
+  int32_t SaveSettings();
+  // Keeps a backup file an earlier run left, before a capture replaces it:
+  // 1, or a negated errno after telling the user.
+  int32_t KeepEarlierBackup();
+  // After the capture: forgets the kept file when the capture holds the same
+  // settings, else tells the user where it is.
+  void TellKeptBackup();
+  // Sets the status line, repaints and processes window events.
+  void Status(const std::string& text);
+  void Progress(int32_t position);
+  void StepProgress(int32_t amount);
+  void Pause(uint32_t ms);
+  // Fills the port list from the port table and the extra ports.
+  int32_t EnumeratePorts();
+  std::string PortText() const;
+  void SetImageFigures();
+  // True when the user asked the run to stop and it still may.
+  bool StopRequested() const;
+
+  WindowOperations& window_;
+  SettingsStore& settings_;
+  AppEnvironment environment_;
+  UpdaterState state_;
+  struct ExtraPort {
+    std::string portName;
+    std::string displayName;
+  };
+  std::vector<ExtraPort> extraPorts_;
+  bool shown_ = false;
+  bool closing_ = false;
+  // Past the loader: the run finishes what it started even when asked to stop.
+  bool pastLoader_ = false;
+  // The run's restore failed: its backup file is the only full copy left.
+  bool restoreFailed_ = false;
+  int32_t lastResult_ = 0;
+  InstrumentIdentity foundIdentity_{};
+  uint32_t lastSeconds_ = 0;
+  std::string keptBackupFile_;
+};

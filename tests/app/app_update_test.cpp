@@ -1,0 +1,232 @@
+// The update run of the updater's logic against a virtual instrument on a
+// pseudo-terminal: the checks before anything changes, the whole update,
+// its progress, and the close guard during a run.
+#include <algorithm>
+#include <fstream>
+
+#include "app_fixture.h"
+#include "orva_serial.h"
+
+// Two settings of the simulator are the same when key and values are.
+bool operator==(const SettingValue& a, const SettingValue& b) {
+  return a.key == b.key && a.list == b.list && a.values == b.values;
+}
+
+namespace {
+
+// ---- Phase 1: each way a run ends before the instrument changes
+
+struct RefusalCase {
+  const char* name;
+  int type;
+  const char* version;
+  void (*fault)(SimOptions&);
+  std::vector<std::string> arguments;
+  std::vector<AskAnswer> answers;
+  int32_t result;
+  std::vector<std::string> titles;
+  const char* text;  // the last box's text
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusalTest : public AppTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, EndsWithItsBoxAndLeavesTheInstrumentAsItWas) {
+  const RefusalCase& c = GetParam();
+  Start(c.arguments);
+  SimOptions options = Kind(c.type, c.version);
+  if (c.fault) c.fault(options);
+  Plug(options);
+  for (AskAnswer answer : c.answers) window.answers.push_back(answer);
+
+  EXPECT_EQ(Run(), c.result);
+  EXPECT_EQ(window.Titles(), c.titles);
+  ASSERT_FALSE(window.boxes.empty());
+  std::string text = c.text;
+  const size_t port = text.find("PORT");
+  if (port != std::string::npos) text.replace(port, 4, sim->SlaveName() + " Virtual");
+  EXPECT_EQ(window.boxes.back().text, text);
+  // Back to idle: the status hidden, the bar at 0, Close the default button.
+  EXPECT_FALSE(window.visible.count(WindowControl::statusText));
+  EXPECT_EQ(window.progress, 0);
+  EXPECT_EQ(window.defaultButton, WindowButton::btnClose);
+  EXPECT_TRUE(window.buttonEnabled[WindowButton::btnStart]);
+  EXPECT_TRUE(window.portListEnabled);
+  EXPECT_FALSE(app->state().updating);
+  EXPECT_EQ(window.labels[WindowLabel::lblConnect], "Connect HandRead to computer comm port.");
+  // Nothing was erased: the instrument still runs its own firmware.
+  EXPECT_EQ(sim->Snapshot().mode, "firmware");
+  // The port is free for the next run.
+  OrvaSerial probe(nullptr);
+  EXPECT_EQ(probe.DSOpen(sim->SlavePath(), 9600), 1);
+}
+
+const RefusalCase kRefusals[] = {
+    {"WrongDevice", kTypeTQ, "", nullptr, {"-rep"}, {}, kUpdateWrongDevice, {"Wrong Device"},
+     "The HandRead Firmware Updater expected to find a HandRead;\nhowever, it found a Tharn Q9.\n\n"
+     "This updater can not update a Tharn Q9."},
+    {"WrongDeviceFactoryCancel", kTypeTQ, "", nullptr, {"-factory"}, {AskAnswer::kCancel}, kUpdateWrongDevice,
+     {"Wrong Device"},
+     "The HandRead Firmware Updater expected to find a HandRead;\nhowever, it found a Tharn Q9.\n\n"
+     "This updater can not update a Tharn Q9.\n\n[Factory Mode Override: Click OK to load FW anyway]"},
+    {"NewerFirmwareCancelled", kTypeHR, "1.39", nullptr, {}, {AskAnswer::kCancel}, kUpdateCancelled,
+     {"Newer Firmware"},
+     "The firmware in your HandRead\nis newer than the version in this updater.\n\n"
+     "Are you sure you want to load older firmware."},
+    {"HardwareRevisionC", kTypeHR, "1.37", [](SimOptions& o) { o.faults.hardwareRevision = 'C'; }, {}, {},
+     kUpdateNotAccepted, {"Wrong Hardware Revision"},
+     "The hardware revision of the connected HandRead is 'C'.\n\n"
+     "This updater only works with HandRead hardware revision 'A' or 'B'."},
+    {"BatteryNine", kTypeHR, "1.37", [](SimOptions& o) { o.faults.batteryPercent = 9; }, {}, {}, kUpdateBatteryLow,
+     {"Batteries Too Low"},
+     "The battery power is too low!\n\nPlease replace the batteries before running this updater."},
+    {"VersionNotSupported", kTypeTL30, "1.02", nullptr, {}, {}, kUpdateNoConnection, {"Connection Error"},
+     "The HandRead Firmware Updater does not support your Tl30\nrunning version 102."},
+    {"EchoingDevice", kTypeHR, "1.37", [](SimOptions& o) { o.faults.echo = true; }, {}, {}, kUpdateNoConnection,
+     {"Connection Error"},
+     "The HandRead Firmware Updater is unable to connect to your unknown device\n on Comm Port \"PORT\".\n\n"
+     "Please check your serial cable and Comm Port choice.\n\n"
+     "Please verify the device connected is a \"HandRead\" and has a version of\nfirmware that supports updates."},
+    {"SilentInstrument", kTypeHR, "1.37", [](SimOptions& o) { o.faults.silent = true; }, {}, {},
+     kUpdateNoConnection, {"Connection Error"},
+     "The HandRead Firmware Updater is unable to log into to your HandRead\n on Comm Port \"PORT\".\n\n"
+     "Please try again or contact your Orvalis representative."},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Phase1, RefusalTest, ::testing::ValuesIn(kRefusals), CaseName);
+
+TEST_F(AppTest, APortThatIsMissingOrHeldGetsItsOwnMessage) {
+  Start();
+  Plug(Kind(kTypeHR, "1.37"));
+  const std::string display = sim->SlaveName() + " Virtual";
+  OrvaSerial holder(nullptr);
+  ASSERT_EQ(holder.DSOpen(sim->SlavePath(), 9600), 1);
+  EXPECT_EQ(Run(), kUpdateNoConnection);
+  ASSERT_EQ(window.Titles(), std::vector<std::string>{"Connection Error"});
+  EXPECT_EQ(window.boxes[0].text, "Comm Port \"" + display +
+                                      "\" is already in use by another application.\n"
+                                      "Please choose a new Comm Port to use or quit the application using this port.");
+  holder.DSClose();
+
+  window.boxes.clear();
+  app->AddExtraPort(dir.file("no-such-port"), "ttyUSB9 Gone");
+  EXPECT_EQ(Run(), kUpdateNoConnection);
+  ASSERT_EQ(window.Titles(), std::vector<std::string>{"Connection Error"});
+  EXPECT_EQ(window.boxes[0].text, "Comm Port \"ttyUSB9 Gone\" isn't available.\nPlease choose a new Comm Port to use.");
+}
+
+TEST_F(AppTest, ALoggerNeverSetUpAsksWhetherToGoOnWithoutItsSettings) {
+  Start({"-factory"});
+  const std::string file = dir.file("TL30 2.10.txt");
+  std::ofstream(file, std::ios::binary) << ReadWholeFile(ORVA_TEST_FIRMWARE);
+  ASSERT_EQ(app->OpenFirmwareFile(file), 1);
+  Plug(Kind(kTypeTL30));
+  // An erased information flash: the logger has no name, so nothing to save.
+  sim->EraseInformationFlash();
+  ASSERT_TRUE(sim->WaitFor([](const SimSnapshot& s) { return s.infoErases > 0; }, 2000));
+  window.answers.push_back(AskAnswer::kCancel);
+  EXPECT_EQ(Run(), kUpdateCancelled);
+  ASSERT_EQ(window.Titles(), std::vector<std::string>{"Settings Retrieve Error"});
+  EXPECT_EQ(window.boxes[0].text,
+            "The HandRead Firmware Updater could not retrieve the settings from your Tl30.\n"
+            "This can happen when an intrument is new or doesn't have a serial number set yet.\n\n"
+            "Click OK to continue loading new firmware.\nClick CANCEL to try retrieving the settings again.");
+  EXPECT_EQ(sim->Snapshot().mode, "firmware");
+}
+
+// ---- The whole update
+
+TEST_F(AppTest, AHandReadIsUpdatedWithItsSettingsAndTheBarFollowsTheRun) {
+  Start();
+  SimOptions options = Kind(kTypeHR, "1.37");
+  options.faults.batteryPercent = 10;  // the lowest that passes
+  Plug(options);
+  const std::vector<SettingValue> settingsBefore = sim->Snapshot().settings;
+
+  EXPECT_EQ(Run(), kUpdateOk) << LogText();
+  EXPECT_TRUE(window.boxes.empty()) << window.boxes[0].text;
+  const SimSnapshot after = sim->Snapshot();
+  EXPECT_EQ(after.mode, "firmware");
+  EXPECT_EQ(after.versionText, "HR 1.38");
+
+  // The bar: +2 connected, +2 checked, 6 loader, +2, the erase steps, 21,
+  // the upload, 92 restarted, +2 three times, then 100.
+  const std::vector<int>& trail = window.progressTrail;
+  ASSERT_GE(trail.size(), 10u);
+  EXPECT_EQ(std::vector<int>(trail.begin(), trail.begin() + 5), (std::vector<int>{0, 2, 4, 6, 8}));
+  EXPECT_NE(std::find(trail.begin(), trail.end(), 21), trail.end());
+  EXPECT_EQ(std::vector<int>(trail.end() - 5, trail.end()), (std::vector<int>{92, 94, 96, 98, 100}));
+  const auto upload = std::find(trail.begin(), trail.end(), 21);
+  EXPECT_EQ(*(std::find(trail.begin(), trail.end(), 92) - 1), 90);
+  EXPECT_GT(std::find(trail.begin(), trail.end(), 92) - upload, 60);
+
+  const std::string status = window.labels[WindowLabel::statusText];
+  EXPECT_EQ(status.rfind("Successfully updated firmware in ", 0), 0u) << status;
+  EXPECT_EQ(status.substr(status.size() - 9), " seconds.");
+  EXPECT_EQ(window.labels[WindowLabel::lblConnect], "You may disconnect your HandRead now.");
+  EXPECT_EQ(window.defaultButton, WindowButton::btnClose);
+  EXPECT_FALSE(window.busy);
+  EXPECT_EQ(pauses.front(), 2000u);  // the HandRead's restart delay
+  // The backup file is gone after success; the log says how long it took.
+  EXPECT_TRUE(ReadWholeFile(app->state().settingsFileName).empty());
+  EXPECT_NE(LogText().find("OrvaBSL Host: Finished updating device in "), std::string::npos);
+  // The erase took the settings; the restore brought every one back.
+  EXPECT_GE(after.infoErases, 1u);
+  EXPECT_EQ(after.settings, settingsBefore);
+}
+
+TEST_F(AppTest, AnInterruptedUpdateIsCompletedFromTheLoaderWithTheBackupFile) {
+  Start();
+  SimOptions options = Kind(kTypeHR, "1.37");
+  options.faults.cutAfterFrames = 200;
+  Plug(options);
+  EXPECT_LT(Run(), 0);
+  ASSERT_FALSE(window.boxes.empty());
+  EXPECT_EQ(window.boxes.back().title, "Firmware Upload Error");
+  const std::string backup = ReadWholeFile(app->state().settingsFileName);
+  ASSERT_FALSE(backup.empty());
+
+  // The next run finds the loader running and restores from the file.
+  sim->PowerCycle();
+  ASSERT_TRUE(sim->WaitFor([](const SimSnapshot& s) { return s.mode.rfind("loader", 0) == 0; }, 2000));
+  window.boxes.clear();
+  EXPECT_EQ(Run(), kUpdateOk) << LogText();
+  EXPECT_TRUE(window.boxes.empty()) << window.boxes[0].title;
+  EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
+}
+
+TEST_F(AppTest, TheCloseGuardKeepsTheRunGoing) {
+  Start();
+  Plug(Kind(kTypeHR, "1.37"));
+  bool asked = false;
+  window.onRepaint = [&] {
+    if (!asked && app->state().updating && window.progress >= 30) {
+      asked = true;
+      app->ConfirmClose();
+    }
+  };
+  EXPECT_EQ(Run(), kUpdateOk);
+  ASSERT_EQ(window.Titles(), std::vector<std::string>{"Don't Quit Now!"});
+  EXPECT_EQ(window.boxes[0].text,
+            "The HandRead Firmware Updater is updating your HandRead!\nThis process should NOT be interrupted.\n\n"
+            "Your HandRead may be unusable or have missing settings\nuntil you complete the firmware update process.\n\n"
+            "Click OK to continue updating yourHandRead.\n");
+  EXPECT_FALSE(window.closed);
+}
+
+TEST_F(AppTest, ACloseGuardThatCannotBeShownStopsTheLoaderAndCloses) {
+  Start();
+  Plug(Kind(kTypeHR, "1.37"));
+  window.guardAnswer = false;
+  window.onRepaint = [&] {
+    if (app->state().updating && window.progress >= 30 && !window.closed) app->ConfirmClose();
+  };
+  EXPECT_EQ(Run(), kBSLCancelled);
+  EXPECT_TRUE(window.closed);
+  EXPECT_EQ(sim->Snapshot().mode.rfind("loader", 0), 0u);
+}
+
+}  // namespace

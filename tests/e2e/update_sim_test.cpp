@@ -1,0 +1,387 @@
+// orvabsl-cli update, run in-process, against virtual instruments: whole
+// updates of several kinds, and a fault at each phase of the update, each
+// ending with its message, a released port and an instrument that the next
+// run completes.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "cli_app.h"
+#include "firmware_image.h"
+#include "instrument_types.h"
+#include "ti_text_writer.h"
+#include "orva_serial.h"
+#include "sim_session_fixture.h"
+#include "updater_app.h"
+
+bool operator==(const SettingValue& a, const SettingValue& b) {
+  return a.key == b.key && a.list == b.list && a.values == b.values;
+}
+
+void PrintTo(const SettingValue& setting, std::ostream* out) {
+  *out << setting.key << "=";
+  for (const std::string& value : setting.values) *out << "[" << value << "]";
+}
+
+namespace {
+
+// The settings among `keys` (all of `before` when empty, less `except`) hold
+// in `after` what they held in `before`.
+void ExpectSettingsKept(const std::vector<SettingValue>& before, const std::vector<SettingValue>& after,
+                        const std::vector<std::string>& keys = {}, const std::vector<std::string>& except = {}) {
+  for (const SettingValue& setting : before) {
+    if (!keys.empty() && std::find(keys.begin(), keys.end(), setting.key) == keys.end()) continue;
+    if (std::find(except.begin(), except.end(), setting.key) != except.end()) continue;
+    auto found = std::find_if(after.begin(), after.end(), [&](const SettingValue& s) { return s.key == setting.key; });
+    ASSERT_NE(found, after.end()) << setting.key;
+    EXPECT_EQ(*found, setting);
+  }
+}
+
+class UpdateSimTest : public SimSessionTest {
+ protected:
+  std::string dataDir = dir.file("data");
+  std::string backupPath = dataDir + "/HandRead.settings.txt";
+  std::string err;
+
+  void SetUp() override {
+    SimSessionTest::SetUp();
+    // The credential key goes to the test's folder, never the user's.
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_CONFIG_HOME");
+    SimSessionTest::TearDown();
+  }
+
+  void Plug(SimOptions options) {
+    options.timeScale = 0.05;
+    sim = std::make_unique<OrvaSim>(options);
+    ASSERT_EQ(sim->Start(), 1);
+  }
+  int Cli(std::vector<std::string> args, nlohmann::json* report) {
+    args.insert(args.begin(), {"orvabsl-cli", "--json", "--log", logPath, "--data-dir", dataDir});
+    std::vector<const char*> argv;
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream out, errors;
+    CliEnvironment environment{&out, &errors, {dir.file("no-sysfs"), dir.file("dev")}};
+    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
+    err = errors.str();
+    if (!out.str().empty()) *report = nlohmann::json::parse(out.str());
+    return status;
+  }
+  int Update(nlohmann::json* report, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"update", "--port", sim->SlavePath()};
+    args.insert(args.end(), more.begin(), more.end());
+    return Cli(args, report);
+  }
+  std::vector<std::string> Titles(const nlohmann::json& report) const {
+    std::vector<std::string> titles;
+    for (const auto& box : report["boxes"]) titles.push_back(box["title"]);
+    return titles;
+  }
+  // Nothing holds the instrument's port any more.
+  void ExpectPortReleased() {
+    OrvaSerial probe(nullptr);
+    EXPECT_EQ(probe.DSOpen(sim->SlavePath(), 9600), 1);
+  }
+  // A firmware file for `type` whose image reports `versionText` once it
+  // runs, named as the file mode wants it: "<versionText>.txt".
+  std::string KindImageFile(int type, const std::string& versionText) {
+    const InstrumentTypeInfo& row = InstrumentTypeRow(type);
+    std::vector<uint8_t> memory(row.extendedAddressing ? 0x20000 : 0x10000, 0xFF);
+    const SyntheticImage image = MakeSyntheticImage(row.mainFlashStart, versionText);
+    std::copy(image.bytes.begin(), image.bytes.end(), memory.begin() + image.start);
+    for (size_t i = 0; i < image.vectors.size(); ++i) {
+      memory[0xFFE0 + 2 * i] = static_cast<uint8_t>(image.vectors[i] & 0xFF);
+      memory[0xFFE0 + 2 * i + 1] = static_cast<uint8_t>(image.vectors[i] >> 8);
+    }
+    const std::string path = dir.file(versionText + ".txt");
+    std::ofstream(path, std::ios::binary) << WriteTiText(memory);
+    return path;
+  }
+  bool exists(const std::string& path) const {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+  }
+};
+
+// ---- Whole updates
+
+TEST_F(UpdateSimTest, AHandReadIsUpdatedWithItsSettingsIntact) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHR, "1.37")));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  nlohmann::json report;
+  ASSERT_EQ(Update(&report), 0) << err << logText();
+  EXPECT_EQ(report["result"], 1);
+  EXPECT_EQ(report["identity"]["name"], "HandRead");
+  EXPECT_EQ(report["identity"]["version"], 137);  // the instrument as it was found
+  EXPECT_EQ(report["newVersion"], 138);
+  EXPECT_TRUE(report["seconds"].is_number());
+  EXPECT_EQ(Titles(report), std::vector<std::string>{"Data Erase Warning"});
+  const SimSnapshot after = sim->Snapshot();
+  EXPECT_EQ(after.versionText, "HR 1.38");
+  EXPECT_TRUE(after.violations.empty());
+  EXPECT_EQ(after.settings, before);
+  EXPECT_GE(after.dataErases, 1u);
+  EXPECT_FALSE(exists(backupPath));
+  EXPECT_NE(err.find("Status: Successfully updated firmware in "), std::string::npos);
+  ExpectPortReleased();
+}
+
+TEST_F(UpdateSimTest, AnotherKindNeedsFileModeAndItsOwnFirmwareFile) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeTL30, "")));
+  nlohmann::json report;
+  EXPECT_EQ(Update(&report), 1);
+  EXPECT_EQ(report["result"], kUpdateWrongDevice);
+  EXPECT_EQ(Titles(report), (std::vector<std::string>{"Data Erase Warning", "Wrong Device"}));
+  EXPECT_EQ(sim->Snapshot().mode, "firmware");
+  ExpectPortReleased();
+}
+
+TEST_F(UpdateSimTest, ALoggerIsUpdatedFromAFirmwareFileWithItsSettingsIntact) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeTL30, "")));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  nlohmann::json report;
+  ASSERT_EQ(Update(&report, {"--rep", "--yes", "--firmware", KindImageFile(kTypeTL30, "TL30 9.10")}), 0)
+      << err << logText();
+  EXPECT_EQ(sim->Snapshot().versionText, "TL30 9.10");
+  // The newer firmware adds settings of its own; the old ones are back, but
+  // for what this logger has no command for (it has no modem) and what a
+  // logger keeps of its own (its hardware trait, its build).
+  ExpectSettingsKept(before, sim->Snapshot().settings, {},
+                     {"trait", "build", "apn", "user", "passwd", "host", "authkey", "ipport"});
+  EXPECT_FALSE(exists(dataDir + "/Tl30.settings.txt"));
+}
+
+TEST_F(UpdateSimTest, AHygra9LogsInAndIsUpdatedInsideItsFirmwareRange) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHG9, "2.05")));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  nlohmann::json report;
+  ASSERT_EQ(Update(&report, {"--rep", "--firmware", KindImageFile(kTypeHG9, "HG9 2.10")}), 0) << err << logText();
+  EXPECT_EQ(sim->Snapshot().versionText, "HG9 2.10");
+  // What a Hygra 9's capture reads comes back.
+  ExpectSettingsKept(before, sim->Snapshot().settings, {"sn", "config", "tadj", "pvuser", "user", "eqn"});
+  EXPECT_EQ(logText().find("7392"), std::string::npos);  // the access code never reaches the log
+}
+
+TEST_F(UpdateSimTest, AHygra9BelowItsFirmwareRangeIsRefusedUnlessTheUserForcesIt) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHG9, "2.01")));
+  nlohmann::json report;
+  ASSERT_EQ(Update(&report, {"--rep", "--firmware", KindImageFile(kTypeHG9, "HG9 2.10")}), 1) << err;
+  EXPECT_EQ(report["result"], kUpdateNotAccepted);
+  ASSERT_EQ(report["boxes"].back()["title"], "Wrong Firmware Version");
+  EXPECT_EQ(report["boxes"].back()["kind"], "ask");
+  EXPECT_EQ(report["boxes"].back()["text"],
+            "The HandRead Firmware Updater doesn't support this Hygra 9\nrunning version 2.01.\n\n"
+            "This updater only works with firmware version 2.02 (or newer).\n\n"
+            "Click OK to force the update anyway.\nClick CANCEL to quit the updater.");
+  EXPECT_EQ(sim->Snapshot().versionText, "HG9 2.01");
+}
+
+// ---- Ctrl-C is the window's close
+
+class UpdateInterruptTest : public UpdateSimTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UpdateInterruptTest, OnePressIsRefusedAndASecondStopsTheRunAtItsNextStep) {
+  const int presses = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHR, "1.37")));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  // Ctrl-C while the firmware is uploaded, a second one soon after.
+  std::thread user([&] {
+    for (int press = 0; press < presses; ++press) {
+      const uint32_t frames = 20 + 20 * static_cast<uint32_t>(press);
+      if (!sim->WaitFor([frames](const SimSnapshot& s) { return s.writeFrames > frames; }, 20000)) return;
+      kill(getpid(), SIGINT);
+    }
+  });
+  nlohmann::json report;
+  const int status = Update(&report);
+  user.join();
+  const std::vector<std::string> titles = Titles(report);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Don't Quit Now!"), titles.end()) << err;
+  if (presses == 1) {
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
+    return;
+  }
+  EXPECT_EQ(report["result"], kBSLCancelled) << err;
+  EXPECT_EQ(report["stopped"], true);
+  EXPECT_NE(err.find("a second Ctrl-C: the update stops at its next step"), std::string::npos) << err;
+  EXPECT_EQ(sim->Snapshot().mode.rfind("loader", 0), 0u);
+  ExpectPortReleased();
+  // The next run completes the update from the loader, with the settings.
+  ASSERT_EQ(Update(&report), 0) << err << logText();
+  EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
+  EXPECT_EQ(sim->Snapshot().settings, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, UpdateInterruptTest, ::testing::Values(1, 2));
+
+TEST_F(UpdateSimTest, FactoryModeGivesANewSerialNumberAndKeepsTheStoredData) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHR, "1.37")));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  nlohmann::json report;
+  ASSERT_EQ(Update(&report, {"--factory", "--new-sn", "HR9-00001", "--dont-erase-data"}), 0) << err;
+  const SimSnapshot after = sim->Snapshot();
+  EXPECT_EQ(after.Setting("sn"), "HR9-00001");
+  EXPECT_EQ(after.dataErases, 0u);
+  EXPECT_EQ(err.find("Erasing old data"), std::string::npos);
+  ExpectSettingsKept(before, after.settings, {}, {"sn"});
+}
+
+// ---- Usage
+
+TEST_F(UpdateSimTest, FactoryCommandsWithoutFactoryModeAreUsageErrors) {
+  nlohmann::json report;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"update", "--port", "pts/0", "--new-sn", "A1"},
+        std::vector<std::string>{"update", "--port", "pts/0", "--dont-erase-data", "--rep"},
+        std::vector<std::string>{"update", "--port", "pts/0", "--firmware", "x.txt"},
+        std::vector<std::string>{"update", "--port", "pts/0", "--factory", "--new-sn", "SIXTEEN-CHARS-01"},
+        std::vector<std::string>{"update", "--port", "pts/0", "--factory", "--new-sn", "A 1"}}) {
+    EXPECT_EQ(Cli(args, &report), 2) << args.back();
+    EXPECT_FALSE(err.empty());
+  }
+}
+
+TEST_F(UpdateSimTest, ABadAccessCodeOrBootWordIsAnErrorBeforeAnythingIsSent) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHR, "1.37")));
+  nlohmann::json report;
+  for (const char* variable : {"ORVABSL_ACCESS_CODE", "ORVABSL_BOOT_WORD"}) {
+    ::setenv(variable, "12x", 1);
+    EXPECT_EQ(Update(&report), 1);
+    ::unsetenv(variable);
+    EXPECT_EQ(report["result"], -11);
+    EXPECT_NE(report["error"].get<std::string>().find(variable), std::string::npos);
+  }
+  EXPECT_EQ(sim->Snapshot().hostOpens, 0u);
+}
+
+// ---- A fault at each phase
+
+struct FaultCase {
+  const char* name;
+  void (*fault)(SimOptions&);
+  std::vector<std::string> arguments;
+  int32_t result;
+  const char* title;     // the last box
+  const char* textPart;  // in that box's text
+  bool backupKept;       // the backup file stays for the next run
+  // The fault stays with the instrument: the next run meets it again, so the
+  // test checks that the instrument kept its firmware or its settings.
+  bool faultStays;
+  // The run failed after the erase and before the restore: the next run
+  // keeps this run's backup file, which brings the settings back.
+  bool settingsFromKeptFile;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class UpdateFaultTest : public UpdateSimTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(UpdateFaultTest, EndsWithItsMessageAReleasedPortAndAnInstrumentTheNextRunCompletes) {
+  const FaultCase& c = GetParam();
+  SimOptions options = Kind(kTypeHR, "1.37");
+  c.fault(options);
+  ASSERT_NO_FATAL_FAILURE(Plug(options));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+
+  nlohmann::json report;
+  const int status = Update(&report, c.arguments);
+  EXPECT_EQ(report["result"], c.result) << err;
+  EXPECT_EQ(status, c.result > 0 ? 0 : 1);
+  ASSERT_FALSE(report["boxes"].empty());
+  EXPECT_EQ(report["boxes"].back()["title"], c.title) << err;
+  EXPECT_NE(report["boxes"].back()["text"].get<std::string>().find(c.textPart), std::string::npos)
+      << report["boxes"].back()["text"];
+  EXPECT_EQ(exists(backupPath), c.backupKept);
+  ExpectPortReleased();
+
+  if (c.faultStays) {
+    EXPECT_EQ(sim->Snapshot().settings, before);
+    return;
+  }
+  // The next run (the faults that count have passed) completes the job.
+  if (sim->Snapshot().cableCut) sim->PowerCycle();
+  nlohmann::json next;
+  ASSERT_EQ(Update(&next), 0) << err << logText();
+  EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
+  if (c.settingsFromKeptFile) {
+    ASSERT_TRUE(next.contains("backup")) << next.dump();
+    ASSERT_EQ(Cli({"settings", "restore", "--port", sim->SlavePath(), "--in", next["backup"]}, &next), 0) << err;
+  }
+  EXPECT_EQ(sim->Snapshot().settings, before);
+}
+
+const FaultCase kFaults[] = {
+    {"Identify", [](SimOptions& o) { o.type = kTypeTQ; }, {}, kUpdateWrongDevice, "Wrong Device",
+     "however, it found a Tharn Q9", false, true, false},
+    {"Boot", [](SimOptions& o) { o.faults.noLoader = true; }, {}, kBSLNoLoader, "Firmware Loader Error",
+     "This HandRead does not have a working firmware loader.", true, true, false},
+    {"Erase", [](SimOptions& o) {
+       o.faults.refuseFrame = 5;
+       o.faults.refuseCount = 3;
+     }, {}, -1, "Firmware Erase Error", "[Error -1]", true, false, false},
+    {"Upload", [](SimOptions& o) { o.faults.cutAfterFrames = 200; }, {}, -21, "Firmware Upload Error",
+     "encountered an error working with your HandRead", true, false, false},
+    {"Post", [](SimOptions& o) { o.faults.corruptPosts = 1; }, {}, -1, "Firmware Error",
+     "The new firmware for your HandRead is corrupt!", true, false, true},
+    {"Restore", [](SimOptions& o) { o.faults.refusedSets = 3; }, {}, 1, "Settings Error",
+     "failed to restore some of the settings for your HandRead", true, false, true},
+    {"EraseData", [](SimOptions& o) { o.faults.dataFlashFail = true; }, {}, -65, "Data Erase Error",
+     "unable to erase the data in your HandReadbecause the data storage chip", true, true, false},
+};
+
+std::string FaultName(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Phases, UpdateFaultTest, ::testing::ValuesIn(kFaults), FaultName);
+
+// ---- After a run that failed once the instrument was erased
+
+TEST_F(UpdateSimTest, TheNextRunKeepsTheEarlierBackupInsteadOfOverwritingIt) {
+  SimOptions options = Kind(kTypeHR, "1.37");
+  options.faults.corruptPosts = 1;
+  ASSERT_NO_FATAL_FAILURE(Plug(options));
+  const std::vector<SettingValue> before = sim->Snapshot().settings;
+  nlohmann::json report;
+  ASSERT_EQ(Update(&report), 1);
+  ASSERT_TRUE(exists(backupPath));
+  const std::string earlier = ReadWholeFile(backupPath);
+
+  // The settings were erased with the flash: the next capture reads factory
+  // values, and the earlier file is kept under a name of its own.
+  ASSERT_EQ(Update(&report), 0) << err;
+  ASSERT_TRUE(report.contains("backup")) << report.dump();
+  const std::string kept = report["backup"];
+  EXPECT_EQ(kept.rfind(dataDir + "/HandRead.settings.", 0), 0u);
+  EXPECT_EQ(ReadWholeFile(kept), earlier);
+  const std::vector<std::string> titles = Titles(report);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Earlier Settings Kept"), titles.end());
+  EXPECT_NE(logText().find("Kept the settings file of an earlier update as " + kept), std::string::npos);
+
+  // The kept file brings the settings back.
+  ASSERT_EQ(Cli({"settings", "restore", "--port", sim->SlavePath(), "--in", kept}, &report), 0) << err;
+  EXPECT_EQ(sim->Snapshot().settings, before);
+}
+
+TEST_F(UpdateSimTest, AnUnchangedCaptureForgetsTheEarlierBackup) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHR, "1.37")));
+  // A run that stopped before the erase left the file of the same settings.
+  nlohmann::json report;
+  ASSERT_EQ(Cli({"settings", "save", "--port", sim->SlavePath(), "--out", backupPath}, &report), 0) << err;
+  ASSERT_EQ(Update(&report), 0) << err;
+  EXPECT_FALSE(report.contains("backup"));
+  const std::vector<std::string> titles = Titles(report);
+  EXPECT_EQ(std::find(titles.begin(), titles.end(), "Earlier Settings Kept"), titles.end());
+  EXPECT_FALSE(exists(backupPath));
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+#include "scripted_loader.h"
+
+std::string WorkingLoaderAnswer(const std::string& unit) {
+  if (unit.rfind("boot ", 0) == 0) return "boot\r\nOK\r\n";
+  if (unit.empty()) return "$";
+  if (unit == "P") return "#";
+  if (unit.rfind("g.", 0) == 0) return "+123+\r";
+  if (unit[0] == 'V') return "+";
+  return "+\r";
+}
