@@ -9,6 +9,8 @@ CliRun SetupSessionCommand(CLI::App& command);
 CliRun SetupSettingsCommand(CLI::App& command);
 CliRun SetupUpdateCommand(CLI::App& command);
 CliRun SetupDemoCommand(CLI::App& command);
+CliRun SetupCheckVersionCommand(CLI::App& command);
+CliRun SetupFeedbackCommand(CLI::App& command);
 
 namespace {
 
@@ -22,6 +24,8 @@ const CliCommand kCommands[] = {
     {"settings", "save an instrument's settings to a file, or restore them from one", SetupSettingsCommand},
     {"update", "update an instrument's firmware, keeping its settings", SetupUpdateCommand},
     {"demo", "update a virtual HandRead 1.37 to the built-in firmware, without hardware", SetupDemoCommand},
+    {"check-version", "ask the version service whether newer firmware exists", SetupCheckVersionCommand},
+    {"feedback", "send a feedback, the error file and a chosen file to Orvalis", SetupFeedbackCommand},
 };
 
 }  // namespace

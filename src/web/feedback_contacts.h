@@ -1,0 +1,22 @@
+// The contact details the feedback form remembers from one use to the next.
+#pragma once
+
+#include <string>
+
+#include "settings_store.h"
+
+// The form's own key beside the updater's: QtSettingsStore(kSettingsOrganization, kFeedbackSettingsApplication).
+inline constexpr const char* kFeedbackSettingsApplication = "FeedbackForm";
+
+struct FeedbackContacts {
+  std::string name;
+  std::string company;
+  std::string phone;
+  std::string email;
+  std::string emailTo;
+};
+
+// Reads "Name", "Company", "Phone", "Email" and "EmailTo"; absent values are empty.
+FeedbackContacts LoadFeedbackContacts(const SettingsStore& store);
+// Writes the five values.
+void SaveFeedbackContacts(SettingsStore& store, const FeedbackContacts& contacts);

@@ -1,0 +1,121 @@
+#include "feedback_post.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QHttpMultiPart>
+#include <QMimeDatabase>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "web_codes.h"
+
+namespace {
+
+// What the service's reply says when it took the feedback.
+constexpr const char* kServiceConfirmation = "Script Completed";
+
+// A name inside a quoted header parameter: quotes and line breaks are
+// percent-encoded, so a file name cannot end the header or start a part.
+QByteArray QuotedParameter(const std::string& text) {
+  QByteArray quoted;
+  for (char c : text) {
+    if (c == '"') quoted += "%22";
+    else if (c == '\r') quoted += "%0D";
+    else if (c == '\n') quoted += "%0A";
+    else quoted += c;
+  }
+  return quoted;
+}
+
+QHttpPart TextPart(const FeedbackField& field) {
+  QHttpPart part;
+  part.setRawHeader("Content-Disposition", "form-data; name=\"" + QuotedParameter(field.name) + "\"");
+  part.setBody(QByteArray::fromStdString(field.value));
+  return part;
+}
+
+// Reads a regular file, not through a symbolic link, in one go. Returns 0 or an errno value.
+int ReadRegularFile(const std::string& path, QByteArray* content) {
+  // O_NONBLOCK: opening a named pipe must not wait for a writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info {};
+  int failure = 0;
+  if (fstat(fd, &info) != 0) {
+    failure = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    failure = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  } else {
+    content->resize(static_cast<qsizetype>(info.st_size));
+    qsizetype done = 0;
+    while (done < content->size()) {
+      const ssize_t got = read(fd, content->data() + done, static_cast<size_t>(content->size() - done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        failure = errno;
+        break;
+      }
+      if (got == 0) break;  // the file shrank meanwhile: send what it holds
+      done += got;
+    }
+    content->resize(done);
+  }
+  close(fd);
+  return failure;
+}
+
+AttachFailure FailureOf(int error) {
+  if (error == ENOENT || error == ENOTDIR) return AttachFailure::NotFound;
+  if (error == EBUSY || error == ETXTBSY) return AttachFailure::InUse;
+  return AttachFailure::Other;
+}
+
+std::string FailureMessage(int error) {
+  if (error == ELOOP) return "the file is a symbolic link";
+  if (error == EINVAL || error == EISDIR) return "not a regular file";
+  return std::strerror(error);
+}
+
+}  // namespace
+
+bool AttachFile(QHttpMultiPart& form, const std::string& path, const ShowWebBox* report) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  QByteArray content;
+  const int error = ReadRegularFile(path, &content);
+  if (error != 0) {
+    if (report) (*report)(AttachErrorBox(name, FailureOf(error), FailureMessage(error)));
+    return false;
+  }
+  QHttpPart part;
+  part.setRawHeader("Content-Disposition", "form-data; name=\"" + QuotedParameter(name) + "\"; filename=\"" +
+                                               QuotedParameter(path) + "\"");
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(name), QMimeDatabase::MatchExtension);
+  part.setRawHeader("Content-Type", type.name().toUtf8());
+  part.setBody(content);
+  form.append(part);
+  return true;
+}
+
+int32_t PostFeedback(WebClient& client, const std::vector<FeedbackField>& fields,
+                     const std::array<std::string, 3>& alwaysAttached, const std::string& chosenFile,
+                     const ShowWebBox& box, WebWorkListener* listener, std::string* error) {
+  error->clear();
+  auto form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+  for (const FeedbackField& field : fields) form->append(TextPart(field));
+  for (const std::string& path : alwaysAttached) {
+    if (!path.empty()) AttachFile(*form, path, nullptr);
+  }
+  if (!chosenFile.empty() && !AttachFile(*form, chosenFile, &box)) return kWebAttachmentRefused;
+
+  const WebReply reply = client.Post(kFeedbackPath, form.release(), listener);
+  if (!reply.ok) {
+    *error = reply.error;
+    return kWebPostFailed;
+  }
+  return reply.body.find(kServiceConfirmation) != std::string::npos ? kWebFeedbackSent : kWebPostFailed;
+}

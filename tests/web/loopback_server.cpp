@@ -1,0 +1,110 @@
+#include "loopback_server.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace {
+
+// Reads a parameter ("name", "filename", "boundary") of a header value.
+QByteArray HeaderParameter(const QByteArray& value, const QByteArray& parameter) {
+  const QByteArray key = parameter + "=";
+  qsizetype at = 0;
+  while ((at = value.indexOf(key, at)) >= 0) {
+    // A whole parameter name: "name" must not match the end of "filename".
+    if (at == 0 || value[at - 1] == ' ' || value[at - 1] == ';') break;
+    at += key.size();
+  }
+  if (at < 0) return {};
+  at += key.size();
+  if (at < value.size() && value[at] == '"') {
+    const qsizetype end = value.indexOf('"', at + 1);
+    return value.mid(at + 1, end - at - 1);
+  }
+  const qsizetype end = value.indexOf(';', at);
+  return value.mid(at, end < 0 ? -1 : end - at).trimmed();
+}
+
+}  // namespace
+
+LoopbackServer::LoopbackServer() {
+  server_.listen(QHostAddress::LocalHost, 0);
+  QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+      QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+  });
+}
+
+std::string LoopbackServer::url() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
+
+void LoopbackServer::serve(QTcpSocket* socket) {
+  QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+  socket->setProperty("buffer", buffer);
+  const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+  if (headEnd < 0) return;
+
+  RecordedRequest request;
+  const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+  const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+  request.method = requestLine.value(0);
+  request.path = requestLine.value(1);
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const qsizetype colon = lines[i].indexOf(':');
+    if (colon > 0) request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+  }
+  const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+  const qsizetype received = buffer.size() - headEnd - 4;
+  if (onBodyBytes && length > 0) onBodyBytes(received);
+  if (received < length) return;
+
+  request.body = buffer.mid(headEnd + 4, length);
+  socket->setProperty("buffer", QByteArray());
+  requests.push_back(request);
+
+  auto known = replies_.find(request.path);
+  const CannedReply reply = known != replies_.end() ? known->second : CannedReply{404, "no such page"};
+  if (reply.silent) return;
+  socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Canned\r\nContent-Type: text/plain\r\n" +
+                "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                reply.body);
+  socket->disconnectFromHost();
+}
+
+std::vector<FormPart> FormParts(const RecordedRequest& request) {
+  const QByteArray type = request.headers.value("content-type");
+  if (!type.startsWith("multipart/form-data")) return {};
+  const QByteArray delimiter = "--" + HeaderParameter(type, "boundary");
+  std::vector<FormPart> parts;
+  qsizetype at = request.body.indexOf(delimiter);
+  while (at >= 0) {
+    const qsizetype start = at + delimiter.size();
+    if (request.body.mid(start, 2) == "--") break;  // the closing delimiter
+    const qsizetype next = request.body.indexOf("\r\n" + delimiter, start);
+    if (next < 0) break;
+    const QByteArray raw = request.body.mid(start + 2, next - start - 2);  // after the CR LF
+    const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+    FormPart part;
+    for (const QByteArray& line : raw.left(headEnd).split('\n')) {
+      const QByteArray header = line.trimmed();
+      if (header.toLower().startsWith("content-disposition:")) {
+        part.name = HeaderParameter(header, "name");
+        part.fileName = HeaderParameter(header, "filename");
+      } else if (header.toLower().startsWith("content-type:")) {
+        part.contentType = header.mid(header.indexOf(':') + 1).trimmed();
+      }
+    }
+    part.body = raw.mid(headEnd + 4);
+    parts.push_back(part);
+    at = next + 2;
+  }
+  return parts;
+}
+
+std::string ClosedServiceUrl() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return "http://127.0.0.1:" + std::to_string(port);
+}
