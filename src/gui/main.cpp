@@ -13,8 +13,11 @@
 
 #include "data_folder.h"
 #include "demo_instrument.h"
+#include "feedback_opening.h"
 #include "frm_main.h"
+#include "frm_web.h"
 #include "qt_settings_store.h"
+#include "web_settings.h"
 
 namespace {
 
@@ -43,8 +46,39 @@ int run(QApplication& application) {
     std::fprintf(stderr, "A virtual HandRead %s is on %s.\n", kDemoFirmwareVersion, sim->SlavePath().c_str());
   }
 
+  // The web services' settings live in the user's store, also for the demo.
+  const WebSettings webSettings = LoadWebSettings(userSettings);
+  environment.makerWebSite = "https://" + webSettings.siteHost;
+  // The feedback window exists once the main window has started up; the
+  // silent version check its timer runs comes later.
+  std::unique_ptr<TfrmWeb> web;
+  TfrmMain* mainWindow = nullptr;
+  const auto checkVersion = [&web, &mainWindow](bool silent) {
+    if (!web || !mainWindow) return;
+    const UpdaterState& state = mainWindow->app().state();
+    web->CheckVersion(state.imageVersion, state.versionFinderPath, silent, mainWindow->app().Caption());
+  };
+  environment.versionCheck = [checkVersion] { checkVersion(true); };
+
   TfrmMain window(demo ? static_cast<SettingsStore&>(demoSettings) : userSettings, environment);
+  mainWindow = &window;
   window.show();
+  web = std::make_unique<TfrmWeb>(window.app().state().log.get(), &window);
+  web->SetWebSettings(webSettings);
+  window.SetVersionCheckHook([checkVersion] { checkVersion(false); });
+  window.SetFeedbackHook([&web, &window, &webSettings] {
+    const UpdaterState& state = window.app().state();
+    const std::string caption = window.app().Caption();
+    FeedbackInfo info;
+    info.productName = caption;
+    info.versionText = state.loader->description();
+    info.defaultRecipient = webSettings.recipient;
+    info.alwaysAttached = {state.errorFileName, "", ""};
+    info.dialogFolder = ProgramFolder();
+    web->SetFeedbackInfo(info);
+    PrepareFeedbackErrorFile(*state.log, caption);
+    web->ShowFeedback();
+  });
   if (sim) window.app().AddExtraPort(sim->SlavePath(), DemoPortDisplayName(*sim));
   const int status = application.exec();
   if (sim) sim->Stop();
