@@ -338,6 +338,9 @@ int32_t OrvaSerial::DSWait(uint32_t msTimeout, char ch) {
       // time is up; until then further bytes have no room and are left queued.
       if (fill < kReadBufferSize - 1) continue;
     }
+    // Every empty read of a wait lets the front end's waiting events run,
+    // so a window answers its user within about one read.
+    if (outcome == ReadOutcome::Empty) DSProcessPendingEvents();
     elapsed = DSMilliseconds() - start;
     if (elapsed > msTimeout) {
       LogPort(kLogTraffic, "DSWait read %zu bytes, but never found '%c' in %u ms", fill, ch, elapsed);

@@ -48,6 +48,10 @@ void DSRunEventPump(uint32_t ms) {
   }
 }
 
+void DSProcessPendingEvents() {
+  if (pumpHook()) pumpHook()(0);
+}
+
 void DSPause(uint32_t ms) {
   if (ms < kPumpThresholdMs) {
     sleepMs(ms);

@@ -21,6 +21,10 @@ bool DSHasEventPump();
 // end early (on input, once output drained) are built from short slices of it.
 void DSRunEventPump(uint32_t ms);
 
+// Lets the front end handle the events already waiting, without spending
+// time on it (the pump called with 0 ms left); nothing without a pump.
+void DSProcessPendingEvents();
+
 // A pause of the loader protocol as the loader host takes it: DSPause unless
 // a test shortens or records the pauses.
 using PauseFunction = std::function<void(uint32_t ms)>;

@@ -276,6 +276,24 @@ TEST_F(SerialTest, WriteToAPeerThatStopsReadingFailsAtItsDeadline) {
   EXPECT_NE(logText().find("DSWrite WriteFile failed (error " + std::to_string(ETIMEDOUT) + ")"), std::string::npos);
 }
 
+// A silent line: the front end's waiting events run after every empty
+// read, never more than about 100 ms apart, and take no time of the wait.
+TEST_F(SerialTest, AWaitLetsWaitingEventsRunAfterEveryEmptyRead) {
+  std::vector<uint32_t> calls;
+  EventPumpHook previous = DSSetEventPump([&](uint32_t ms) {
+    if (ms == 0) calls.push_back(DSMilliseconds());
+  });
+  const uint32_t start = DSMilliseconds();
+  EXPECT_EQ(link.DSWait(350, '>'), 0);
+  DSSetEventPump(previous);
+  ASSERT_GE(calls.size(), 3u);
+  uint32_t last = start;
+  for (uint32_t at : calls) {
+    EXPECT_LE(at - last, 150u);
+    last = at;
+  }
+}
+
 TEST(DSPause, PumpRunsOnlyFromOneHundredSeventyMilliseconds) {
   std::atomic<int> calls{0};
   EventPumpHook previous = DSSetEventPump([&](uint32_t remaining) {
