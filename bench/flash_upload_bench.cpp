@@ -12,6 +12,7 @@
 
 #include "instrument_types.h"
 #include "orva_bsl_host.h"
+#include "line_figures.h"
 #include "orva_sim.h"
 
 namespace {
@@ -21,21 +22,6 @@ constexpr double kBaud = 9600;
 // After opening the port 1000, after "boot" 750, after the carriage return
 // and after "P" 100 each, before the vectors 50, after closing 100.
 constexpr double kPrescribedPausesMs = 1000 + 750 + 100 + 100 + 50 + 100;
-
-double threadCpuSeconds() {
-  struct timespec t {};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Bytes both ways on the line, from the simulator's transcript: each line
-// with its carriage return and each answer. Long lines are cut in the
-// transcript, so their whole length is taken; the lone "P" is counted too.
-double lineBytes(const SimSnapshot& state) {
-  double bytes = 0;
-  for (const TranscriptEntry& e : state.transcript) bytes += static_cast<double>(e.length) + 1 + e.answer.size();
-  return bytes;
-}
 
 // Lines the instrument answered: each answer waited out the delay once.
 double answers(const SimSnapshot& state) {

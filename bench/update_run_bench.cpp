@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console_window.h"
+#include "line_figures.h"
 #include "orva_sim.h"
 #include "updater_app.h"
 
@@ -23,12 +24,6 @@ constexpr double kBaud = 9600;
 // The loader's pauses below the event pump's threshold: after the carriage
 // return and after "P" 100 each, before the vectors 50, after closing 100.
 constexpr double kShortLoaderPausesMs = 100 + 100 + 50 + 100;
-
-double threadCpuSeconds() {
-  struct timespec t {};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // A fresh folder for the run's files, removed afterwards.
 struct BenchFolder {
@@ -47,12 +42,6 @@ void sleepMs(uint32_t ms) {
   struct timespec t {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&t, &t) != 0) {
   }
-}
-
-double lineBytes(const SimSnapshot& state) {
-  double bytes = 0;
-  for (const TranscriptEntry& e : state.transcript) bytes += static_cast<double>(e.length) + 1 + e.answer.size();
-  return bytes;
 }
 
 void BM_UpdateHandReadPaced(benchmark::State& state) {

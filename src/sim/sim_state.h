@@ -33,6 +33,8 @@ struct SettingValue {
   std::string key;
   bool list = false;
   std::vector<std::string> values;  // one for a single setting
+
+  bool operator==(const SettingValue&) const = default;
 };
 
 // The radio module on the port and the radio instruments behind it.

@@ -7,11 +7,6 @@
 #include "app_fixture.h"
 #include "orva_serial.h"
 
-// Two settings of the simulator are the same when key and values are.
-bool operator==(const SettingValue& a, const SettingValue& b) {
-  return a.key == b.key && a.list == b.list && a.values == b.values;
-}
-
 namespace {
 
 // ---- Phase 1: each way a run ends before the instrument changes

@@ -21,10 +21,6 @@
 #include "sim_session_fixture.h"
 #include "updater_app.h"
 
-bool operator==(const SettingValue& a, const SettingValue& b) {
-  return a.key == b.key && a.list == b.list && a.values == b.values;
-}
-
 void PrintTo(const SettingValue& setting, std::ostream* out) {
   *out << setting.key << "=";
   for (const std::string& value : setting.values) *out << "[" << value << "]";
