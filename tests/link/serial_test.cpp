@@ -227,7 +227,9 @@ TEST_F(SerialTest, LateAnswerIsTakenAtOnce) {
     DSSetEventPump(previous);
     EXPECT_NE(sentAt, 0u);
     EXPECT_LT(late, 100u);  // a blind step would hold the answer up to 200 ms
-    if (!withPump) EXPECT_LT(cpu, 50.0);
+    if (!withPump) {
+      EXPECT_LT(cpu, 50.0);
+    }
     EXPECT_EQ(read(20), "+\r");
   }
 }
