@@ -21,33 +21,11 @@
 #include "orva_protocol.h"
 #include "radio_login.h"
 #include "radio_module.h"
+#include "session_texts.h"
 #include "setting_members.h"
 #include "trait.h"
 
 namespace {
-
-template <size_t N>
-void checkText(const char (&field)[N]) {
-  if (std::memchr(field, '\0', N) == nullptr) abort();
-}
-
-// Every text the channel and the sensor object hold stays terminated
-// within its field.
-void checkTexts(const Orva_protocol& session) {
-  const DeviceSettingsRecord& r = session.channel.settings;
-  checkText(r.className), checkText(r.deviceId), checkText(r.deviceName), checkText(r.serialNumber);
-  checkText(r.versionText), checkText(r.buildText), checkText(r.site), checkText(r.radioVersion);
-  checkText(r.apn), checkText(r.apnUser), checkText(r.apnPassword), checkText(r.authKey), checkText(r.host);
-  const OrvaSDI12& s = session.sensor;
-  checkText(s.sensorInfo), checkText(s.x4Calibration), checkText(s.xaCalibration), checkText(s.serialNumber);
-  const InstrumentSettingsRecord& i = session.instrumentSettings;
-  checkText(i.sn), checkText(i.name), checkText(i.location), checkText(i.config), checkText(i.unitsText);
-  checkText(i.sample), checkText(i.chai), checkText(i.fvals), checkText(i.uvals), checkText(i.adc);
-  checkText(i.adccal), checkText(i.adc15), checkText(i.adc30), checkText(i.ext), checkText(i.tadj);
-  checkText(i.hadj), checkText(i.wtoffset), checkText(i.wtfactory), checkText(i.p1offset), checkText(i.sys);
-  checkText(i.autoText);
-  for (const auto& cal : i.cal) checkText(cal);
-}
 
 // A text value read into a heap destination of exactly its size, so that
 // a write past it is caught.
@@ -122,7 +100,7 @@ const Operation kOperations[] = {
     [](Orva_protocol& s) {
       char name[kDeviceNameSize] = {};
       QueryCommand(s.channel, name, 1);
-      checkText(name);
+      CheckTerminated(name);
     },
     [](Orva_protocol& s) {
       readText(s, "get -sn", 15);
@@ -173,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session.sensor.wait = 100;
 
   kOperations[data[0] % std::size(kOperations)](session);
-  checkTexts(session);
+  CheckSessionTexts(session);
 
   // Nothing to log out of: the channel only closes its port.
   channel.connection.connectionKind = kConnectionNone;

@@ -1,6 +1,5 @@
 #include "fake_line.h"
 
-#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -66,13 +65,8 @@ void OrvaSerial::InstallReadBuffer(char* buffer) {
   ownsBuffer_ = false;
 }
 
-void OrvaSerial::LogPort(uint32_t level, const char* format, ...) const {
-  if (!log_) return;
-  va_list args;
-  va_start(args, format);
-  log_->LogPrintV(level, tag(), format, args);
-  va_end(args);
-}
+// The link's own log lines tell of the real port; the fake line writes none.
+void OrvaSerial::LogPort(uint32_t, const char*, ...) const {}
 
 int32_t OrvaSerial::DSOpen(const std::string& portName, int32_t baud) {
   portName_ = portName;
