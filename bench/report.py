@@ -2,7 +2,8 @@
 """Runs every benchmark program of a build and writes one table of their
 figures: TI-Text loading against srec_cat, the paced flash upload and update
 against their floors with the host's CPU share, the window's start to first
-frame and input latency, and each program's peak memory.
+frame and input latency, and the peak memory of each (the program's own, or
+the window process's where it starts the window in a process of its own).
 
     bench/report.py BUILD_DIR OUT_FILE [--quick]
 
@@ -23,10 +24,12 @@ PROGRAMS = [
         ("BM_LoadTITextVsSrecCat", "TI-Text 1 MB: this loader", "host_ms", "ms", ""),
         ("BM_LoadTITextVsSrecCat", "TI-Text 1 MB: srec_cat", "srec_cat_ms", "ms", ""),
         ("BM_LoadTITextVsSrecCat", "TI-Text 1 MB: speed-up over srec_cat", "speedup", "x", ""),
+        ("BM_LoadTITextVsSrecCat", "TI-Text 1 MB: peak memory", "peak_rss_mb", "MB", ""),
     ]),
     ("window_first_frame_bench", False, [
         ("BM_WindowStartToFirstFrame", "Window start to first frame (mean of 10)", "real_time", "ms", "500 ms"),
         ("BM_WindowStartToFirstFrame", "Window start to first frame (worst)", "worst_ms", "ms", "500 ms"),
+        ("BM_WindowStartToFirstFrame", "Window at its first frame: peak memory", "peak_rss_mb", "MB", ""),
     ]),
     ("flash_upload_bench", True, [
         (f"BM_FlashBuiltInImagePaced/answer_delay_ms:{d}", f"Flash upload, answers after {d} ms: {label}",
@@ -34,34 +37,33 @@ PROGRAMS = [
         for d in (0, 20, 60, 120)
         for label, counter, unit in (("wall", "wall_s", "s"), ("floor", "floor_s", "s"),
                                      ("over floor", "over_floor_pct", "%"), ("host CPU", "host_cpu_pct", "%"))
+    ] + [
+        ("BM_FlashBuiltInImagePaced/answer_delay_ms:120", "Flash upload: peak memory (with the virtual instrument)",
+         "peak_rss_mb", "MB", ""),
     ]),
     ("update_run_bench", True, [
         ("BM_UpdateHandReadPaced", "Whole update 1.37 to 1.38: wall", "wall_s", "s", ""),
         ("BM_UpdateHandReadPaced", "Whole update 1.37 to 1.38: floor", "floor_s", "s", ""),
         ("BM_UpdateHandReadPaced", "Whole update 1.37 to 1.38: over floor", "over_floor_pct", "%", ""),
         ("BM_UpdateHandReadPaced", "Whole update 1.37 to 1.38: host CPU", "host_cpu_pct", "%", ""),
+        ("BM_UpdateHandReadPaced", "Whole update 1.37 to 1.38: peak memory (with the virtual instrument)",
+         "peak_rss_mb", "MB", ""),
     ]),
     ("window_input_latency_bench", True, [
         ("BM_InputLatencyDuringPacedUpload", "Window input latency during upload: median", "p50_ms", "ms", ""),
         ("BM_InputLatencyDuringPacedUpload", "Window input latency during upload: 99th percentile", "p99_ms", "ms",
          "150 ms"),
         ("BM_InputLatencyDuringPacedUpload", "Window input latency during upload: longest", "max_ms", "ms", ""),
+        ("BM_InputLatencyDuringPacedUpload", "Window during upload: peak memory (with the virtual instrument)",
+         "peak_rss_mb", "MB", ""),
     ]),
 ]
 
 
-def run(program, json_path):
-    """Runs one program; returns its exit status and its peak resident
-    memory in MB (the process and the children it waited for)."""
-    args = [program, f"--benchmark_out={json_path}", "--benchmark_out_format=json"]
-    child = subprocess.Popen(args, stdout=sys.stderr)
-    _, status, usage = os.wait4(child.pid, 0)
-    return os.waitstatus_to_exitcode(status), usage.ru_maxrss / 1024.0
-
-
 def figure(benchmarks, prefix, counter):
     for b in benchmarks:
-        if b.get("name", "").startswith(prefix) and b.get("run_type", "iteration") != "aggregate":
+        name = b.get("name", "")
+        if (name == prefix or name.startswith(prefix + "/")) and b.get("run_type", "iteration") != "aggregate":
             if b.get("error_occurred"):
                 return "failed: " + b.get("error_message", "")
             return b.get(counter)
@@ -97,7 +99,8 @@ def main():
                 continue
             print(f"== {name}", file=sys.stderr, flush=True)
             json_path = os.path.join(folder, name + ".json")
-            status, peak_mb = run(program, json_path)
+            status = subprocess.run([program, f"--benchmark_out={json_path}", "--benchmark_out_format=json"],
+                                    stdout=sys.stderr).returncode
             benchmarks = []
             if os.path.exists(json_path):
                 with open(json_path) as f:
@@ -106,7 +109,6 @@ def main():
                 failed = True
             for prefix, label, counter, unit, target in wanted:
                 rows.append((label, shown(figure(benchmarks, prefix, counter), unit), target))
-            rows.append((f"Peak memory of {name}", shown(peak_mb, "MB"), ""))
 
     width = max(len(r[0]) for r in rows)
     vwidth = max(len(r[1]) for r in rows)
