@@ -14,6 +14,7 @@
 #include "orva_bsl_host.h"
 #include "line_figures.h"
 #include "orva_sim.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void BM_FlashBuiltInImagePaced(benchmark::State& state) {
     state.counters["host_cpu_pct"] = cpuMs / wallMs * 100;
     state.counters["line_bytes"] = lineBytes(after);
     state.counters["answers"] = answers(after);
+    state.counters["peak_rss_mb"] = peakResidentMegabytes();
   }
 }
 BENCHMARK(BM_FlashBuiltInImagePaced)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "orva_bsl_host.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void BM_LoadTITextVsSrecCat(benchmark::State& state) {
   state.counters["host_ms"] = hostEach * 1e3;
   state.counters["srec_cat_ms"] = srec * 1e3;
   state.counters["speedup"] = srec / hostEach;
+  state.counters["peak_rss_mb"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_LoadTITextVsSrecCat)->Unit(benchmark::kMillisecond);
 

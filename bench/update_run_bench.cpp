@@ -15,6 +15,7 @@
 #include "console_window.h"
 #include "line_figures.h"
 #include "orva_sim.h"
+#include "peak_memory.h"
 #include "updater_app.h"
 
 namespace {
@@ -96,6 +97,7 @@ void BM_UpdateHandReadPaced(benchmark::State& state) {
     state.counters["pauses_s"] = (pausedMs + kShortLoaderPausesMs) / 1e3;
     state.counters["over_floor_pct"] = (wallMs / floorMs - 1) * 100;
     state.counters["host_cpu_pct"] = cpuMs / wallMs * 100;
+    state.counters["peak_rss_mb"] = peakResidentMegabytes();
   }
 }
 BENCHMARK(BM_UpdateHandReadPaced)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -5,7 +5,8 @@
 // first frame. Target: 0.5 s.
 //
 // The program runs itself with --first-frame-child for each measurement; the
-// child writes the monotonic clock at its first frame to standard output.
+// child writes the monotonic clock at its first frame and its peak memory
+// until then to standard output.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "frm_main.h"
+#include "peak_memory.h"
 #include "qt_settings_store.h"
 
 extern char** environ;
@@ -44,7 +46,7 @@ class FirstFrameWatch : public QObject {
     if (event->type() == QEvent::Paint && !done_) {
       done_ = true;
       QTimer::singleShot(0, [] {
-        std::printf("%.3f\n", monotonicMs());
+        std::printf("%.3f %.1f\n", monotonicMs(), peakResidentMegabytes());
         std::fflush(stdout);
         QCoreApplication::quit();
       });
@@ -73,8 +75,9 @@ int runChild(int argc, char** argv) {
   return application.exec();
 }
 
-// Runs the child and returns its first frame's time, or a negative value.
-double childFirstFrameMs(double* startedMs) {
+// Runs the child and returns its first frame's time, or a negative value;
+// `peakMb` receives the child's peak memory.
+double childFirstFrameMs(double* startedMs, double* peakMb) {
   int out[2];
   if (pipe(out) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -102,24 +105,31 @@ double childFirstFrameMs(double* startedMs) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (length == 0) return -1;
-  return std::strtod(text, nullptr);
+  char* end = nullptr;
+  const double frameMs = std::strtod(text, &end);
+  *peakMb = std::strtod(end, nullptr);
+  return frameMs;
 }
 
 void BM_WindowStartToFirstFrame(benchmark::State& state) {
   double worstMs = 0;
+  double peakMb = 0;
   for (auto _ : state) {
     double startedMs = 0;
-    const double frameMs = childFirstFrameMs(&startedMs);
+    double childPeakMb = 0;
+    const double frameMs = childFirstFrameMs(&startedMs, &childPeakMb);
     if (frameMs < 0) {
       state.SkipWithError("the window did not show");
       return;
     }
     const double elapsedMs = frameMs - startedMs;
     if (elapsedMs > worstMs) worstMs = elapsedMs;
+    if (childPeakMb > peakMb) peakMb = childPeakMb;
     state.SetIterationTime(elapsedMs / 1e3);
   }
   state.counters["worst_ms"] = worstMs;
   state.counters["target_ms"] = 500;
+  state.counters["peak_rss_mb"] = peakMb;
 }
 BENCHMARK(BM_WindowStartToFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -23,6 +23,7 @@
 
 #include "demo_instrument.h"
 #include "frm_main.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ void BM_InputLatencyDuringPacedUpload(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(receiver.latenciesMs, 0.99);
     state.counters["max_ms"] = percentile(receiver.latenciesMs, 1.0);
     state.counters["target_p99_ms"] = 150;
+    state.counters["peak_rss_mb"] = peakResidentMegabytes();
   }
 }
 BENCHMARK(BM_InputLatencyDuringPacedUpload)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

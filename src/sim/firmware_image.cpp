@@ -9,12 +9,19 @@ std::string FindMarkerVersion(const std::vector<uint8_t>& memory, uint32_t from,
   std::string found;
   if (memory.empty() || from > to) return found;
   const size_t end = std::min<size_t>(static_cast<size_t>(to) + 1, memory.size());
-  for (size_t at = from; at + markerLength < end; ++at) {
+  // The version is read at every start and "get -ver", and main flash is
+  // tens of kilobytes: memmem jumps from one candidate to the next.
+  const uint8_t* base = memory.data();
+  size_t at = from;
+  while (at + markerLength < end) {
+    const void* hit = memmem(base + at, end - at, kFirmwareMarker, markerLength);
+    if (!hit) break;
+    at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - base);
+    if (at + markerLength >= end) break;
     if (at >= skipFrom && at <= skipTo) {
-      at = skipTo;
+      at = static_cast<size_t>(skipTo) + 1;
       continue;
     }
-    if (std::memcmp(&memory[at], kFirmwareMarker, markerLength) != 0) continue;
     std::string text;
     size_t p = at + markerLength;
     while (p < end && memory[p] >= 0x20 && memory[p] < 0x7F && text.size() < kMaxMarkerVersionLength) {
@@ -22,6 +29,7 @@ std::string FindMarkerVersion(const std::vector<uint8_t>& memory, uint32_t from,
       ++p;
     }
     if (!text.empty() && p < end && memory[p] == 0) found = text;
+    ++at;
   }
   return found;
 }

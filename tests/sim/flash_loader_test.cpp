@@ -154,6 +154,33 @@ TEST(FirmwareImageTest, MarkerNeedsItsTerminatorAndMainFlash) {
   EXPECT_EQ(info.MarkerVersion(), "");
 }
 
+// The search over a window of memory: from 0x10 to 0xFF, without 0x80-0x9F.
+TEST(FirmwareImageTest, MarkerSearchTakesTheLastCompleteMarkerInItsWindow) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint32_t, std::string>> written;  // address, bytes
+    std::string found;
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"the last complete marker wins", {{0x20, "ORVA-FW A" + nul}, {0x40, "ORVA-FW B" + nul}}, "B"},
+      {"a later marker cut short leaves the earlier", {{0x20, "ORVA-FW A" + nul}, {0x40, "ORVA-FW B"}}, "A"},
+      {"a marker before the window", {{0x04, "ORVA-FW A" + nul}}, ""},
+      {"a marker in the skipped range", {{0x80, "ORVA-FW A" + nul}}, ""},
+      {"a marker right after the skipped range", {{0xA0, "ORVA-FW A" + nul}}, "A"},
+      {"the terminator on the window's last byte", {{0xF5, "ORVA-FW AB" + nul}}, "AB"},
+      {"the terminator past the window", {{0xF6, "ORVA-FW AB"}}, ""},
+      {"a marker inside a marker's text", {{0x20, "ORVA-FW ORVA-FW C" + nul}}, "C"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> memory(0x100, 0xFF);
+    for (const auto& [address, bytes] : c.written) {
+      std::copy(bytes.begin(), bytes.end(), memory.begin() + address);
+    }
+    EXPECT_EQ(FindMarkerVersion(memory, 0x10, 0xFF, 0x80, 0x9F), c.found) << c.what;
+  }
+}
+
 TEST(FirmwareImageTest, SyntheticImageIsComplete) {
   FlashModel flash(InstrumentTypeRow(kTypeHR));
   flash.Program(MakeSyntheticImage(0x1100, "HR 1.37"));
