@@ -13,11 +13,11 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "cli_context.h"
 #include "orva_sim.h"
 #include "parallel_update.h"
@@ -77,18 +77,6 @@ class InstrumentsElsewhere {
   std::vector<std::string> ports_;
 };
 
-struct BenchFolder {
-  std::string path;
-  BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orva-bench-XXXXXX").string();
-    path = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
-
 // Runs `ask` as `orvabsl-cli update` would; returns the exit status.
 int runUpdate(const BenchFolder& folder, const UpdateAsk& ask, bool several, std::string* err) {
   std::ostringstream out, errors;
@@ -106,7 +94,7 @@ void BM_FourHandReadsAtOncePaced(benchmark::State& state) {
   for (auto _ : state) {
     BenchFolder folder;
     InstrumentsElsewhere instruments;
-    if (folder.path.empty() || instruments.ports().size() != kInstruments) {
+    if (instruments.ports().size() != kInstruments) {
       state.SkipWithError("the virtual instruments did not start");
       return;
     }
