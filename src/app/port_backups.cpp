@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "data_folder.h"
@@ -75,6 +76,23 @@ std::string RecordedPortBackup(const std::string& record) {
     if (!isNamePart(c) && c != '.') return std::string();
   }
   return FileInFolder(folderOf(record), name);
+}
+
+bool BackupRecordedForAnotherPort(const std::string& folder, const std::string& name, const std::string& ownRecord,
+                                  const std::string& backupFile) {
+  const std::string prefix = name + ".port-";
+  const std::string suffix = ".backup";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string file = entry.path().filename().string();
+    if (file.size() < prefix.size() + suffix.size() || file.compare(0, prefix.size(), prefix) != 0 ||
+        file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    const std::string record = FileInFolder(folder, file);
+    if (record != ownRecord && RecordedPortBackup(record) == backupFile) return true;
+  }
+  return false;
 }
 
 void ForgetPortBackup(const std::string& record) { unlink(record.c_str()); }

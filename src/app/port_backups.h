@@ -35,6 +35,11 @@ int32_t RecordPortBackup(const std::string& record, const std::string& backupFil
 // no record or it does not hold a plain file name.
 std::string RecordedPortBackup(const std::string& record);
 
+// Whether a record in `folder` of instrument `name` other than `ownRecord`
+// names `backupFile`: another port's instrument has the same serial number.
+bool BackupRecordedForAnotherPort(const std::string& folder, const std::string& name, const std::string& ownRecord,
+                                  const std::string& backupFile);
+
 // Removes the record (nothing when there is none).
 void ForgetPortBackup(const std::string& record);
 

@@ -46,8 +46,21 @@ std::string UpdaterApp::PortRecord() const {
 
 int32_t UpdaterApp::NameBackupAfterInstrument() {
   const std::string captured = state_.settingsFileName;
-  if (!serialNumber_.empty()) {
-    state_.settingsFileName = SerialBackupFileName(state_.dataFolder, state_.instrumentName, serialNumber_);
+  const std::string named = SerialBackupFileName(state_.dataFolder, state_.instrumentName, serialNumber_);
+  // The name is claimed by recording it first; an instrument on another
+  // port with the same serial number (claimed at the same time, or left by
+  // its failed run) keeps both captures under their ports' names instead.
+  bool shared = false;
+  if (!serialNumber_.empty() && RecordPortBackup(PortRecord(), named) == 1) {
+    shared = BackupRecordedForAnotherPort(state_.dataFolder, state_.instrumentName, PortRecord(), named);
+    if (shared) {
+      state_.log->LogPrint(kLogFailure, "OrvaBSL frmMain",
+                           "Another port's instrument has the serial number %s: the settings file keeps the name %s",
+                           serialNumber_.c_str(), captured.c_str());
+    }
+  }
+  if (!serialNumber_.empty() && !shared) {
+    state_.settingsFileName = named;
     const int32_t kept = KeepEarlierBackup();
     if (kept < 0) return kept;
     if (std::rename(captured.c_str(), state_.settingsFileName.c_str()) != 0) {

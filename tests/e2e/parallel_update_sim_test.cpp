@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "fake_machine.h"
 #include "orva_serial.h"
 #include "orva_sim.h"
 #include "port_backups.h"
@@ -43,11 +44,11 @@ class ParallelUpdateTest : public ::testing::Test {
     EXPECT_EQ(sims.back()->Start(), 1);
     return *sims.back();
   }
-  int Cli(std::vector<std::string> args, bool json = true) {
+  int Cli(std::vector<std::string> args, bool json = true, PortEnumOptions ports = {}) {
     args.insert(args.begin(), {"--log", logPath, "--data-dir", dataDir});
     if (json) args.insert(args.begin(), "--json");
-    const CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")},
-                                               [](uint32_t ms) { DSPause(ms / 20); });
+    if (ports.sysfsRoot == "/sys") ports = {dir.file("no-sysfs"), dir.file("dev")};
+    const CliOutcome outcome = RunCliInProcess(args, ports, [](uint32_t ms) { DSPause(ms / 20); });
     out = outcome.out;
     err = outcome.err;
     return outcome.status;
@@ -144,6 +145,38 @@ TEST_F(ParallelUpdateTest, ARunCutOffMidUploadLeavesTheOthersAndIsCompletedFromI
   EXPECT_FALSE(Exists(record));
 }
 
+// Two instruments that claim one serial number must not share a backup: a
+// run's capture would move the other's aside, and its success would delete
+// the file the other still needs. Both runs fail after their capture here,
+// so each backup must still be there for its own port.
+TEST_F(ParallelUpdateTest, InstrumentsWithOneSerialNumberKeepTheirBackupsApart) {
+  OrvaSim& corrupt = Plug("HR-777", [](SimOptions& o) { o.faults.corruptPosts = 1; });
+  OrvaSim& cut = Plug("HR-777", [](SimOptions& o) { o.faults.cutAfterFrames = 200; });
+  const std::vector<SettingValue> before = cut.Snapshot().settings;
+  nlohmann::json report;
+  EXPECT_EQ(Update({corrupt.SlavePath(), cut.SlavePath()}, &report), 1) << err;
+  EXPECT_EQ(report["runs"][0]["result"], -1);
+  EXPECT_EQ(report["runs"][1]["result"], -21);
+  std::vector<std::string> backups;
+  for (const OrvaSim* sim : {&corrupt, &cut}) {
+    const std::string record = File("HandRead.port-" + FileNamePart(sim->SlavePath()) + ".backup");
+    const std::string name = ReadWholeFile(record);
+    backups.push_back(File(name.substr(0, name.find('\n'))));
+    EXPECT_TRUE(Exists(backups.back())) << backups.back();
+  }
+  EXPECT_NE(backups[0], backups[1]);
+  for (const auto& run : report["runs"]) {
+    for (const auto& box : run["boxes"]) EXPECT_NE(box["title"], "Earlier Settings Kept");
+  }
+  EXPECT_NE(logText().find("Another port's instrument has the serial number HR-777"), std::string::npos);
+
+  // The cut one is completed from its own backup.
+  cut.PowerCycle();
+  ASSERT_EQ(Update({cut.SlavePath()}, &report), 0) << err << logText();
+  EXPECT_EQ(cut.Snapshot().settings, before);
+  EXPECT_FALSE(Exists(backups[1]));
+}
+
 TEST_F(ParallelUpdateTest, ABusyPortAndASilentPortFailAloneWithTheirOwnMessages) {
   const std::string good = Plug("HR-201").SlavePath();
   const std::string busy = Plug("HR-202").SlavePath();
@@ -163,6 +196,31 @@ TEST_F(ParallelUpdateTest, ABusyPortAndASilentPortFailAloneWithTheirOwnMessages)
   EXPECT_EQ(report["result"], kUpdateNoConnection);
   EXPECT_EQ(sims[0]->Snapshot().versionText, "HR 1.38");
   EXPECT_EQ(sims[1]->Snapshot().versionText, "HR 1.37");
+}
+
+TEST_F(ParallelUpdateTest, AllPortsUpdatesTheListedPortsWhereAnInstrumentAnswers) {
+  FakeMachine machine;
+  EXPECT_EQ(Cli({"update", "--all-ports"}, true, machine.options()), 1);
+  EXPECT_EQ(nlohmann::json::parse(out)["error"], "no instrument answers on any port");
+
+  machine.plugTerminal("ttyUSB0", Plug("HR-501").SlavePath());
+  PtyPair silent;
+  ASSERT_TRUE(silent.ok());
+  machine.plugTerminal("ttyUSB1", silent.slavePath());
+  const std::string busy = Plug("HR-502").SlavePath();
+  machine.plugTerminal("ttyUSB2", busy);
+  OrvaSerial holder(nullptr);
+  ASSERT_EQ(holder.DSOpen(busy, 9600), 1);
+  machine.plugTerminal("ttyUSB3", Plug("HR-503").SlavePath());
+
+  ASSERT_EQ(Cli({"update", "--all-ports"}, true, machine.options()), 0) << err << out;
+  const nlohmann::json report = nlohmann::json::parse(out);
+  ASSERT_EQ(report["runs"].size(), 2u) << out;
+  EXPECT_EQ(report["runs"][0]["port"], machine.devPath("ttyUSB0"));
+  EXPECT_EQ(report["runs"][1]["port"], machine.devPath("ttyUSB3"));
+  EXPECT_EQ(sims[0]->Snapshot().versionText, "HR 1.38");
+  EXPECT_EQ(sims[1]->Snapshot().versionText, "HR 1.37");
+  EXPECT_EQ(sims[2]->Snapshot().versionText, "HR 1.38");
 }
 
 TEST_F(ParallelUpdateTest, PortsAreGivenOnceAndANewSerialNumberNamesOneInstrument) {
