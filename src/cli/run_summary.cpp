@@ -49,7 +49,8 @@ std::vector<std::string> SummaryRow(const ConsoleRunEnd& end) {
           oldVersion,
           newVersion,
           ok ? "updated" : "failed (" + std::to_string(end.result) + ")",
-          report.contains("seconds") ? std::to_string(report["seconds"].get<uint32_t>()) : "-",
+          // A failed run's report holds no time of its own.
+          ok && report.contains("seconds") ? std::to_string(report["seconds"].get<uint32_t>()) : "-",
           ok ? std::string() : failureMessage(report)};
 }
 

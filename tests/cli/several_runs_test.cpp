@@ -81,7 +81,7 @@ TEST(RunSummaryTest, RowsSayWhatEndedEachRun) {
                   {{{"title", "Data Erase Warning"}, {"kind", "warning"}, {"text", "WARNING"}},
                    {{"title", "Firmware Upload Error"}, {"kind", "error"}, {"text", "The updater encountered\nmore"}},
                    {{"title", "Later"}, {"kind", "information"}, {"text", "x"}}}}}),
-       {"ttyUSB1", "HandRead", "1.37", "-", "failed (-21)", "0", "Firmware Upload Error: The updater encountered"}},
+       {"ttyUSB1", "HandRead", "1.37", "-", "failed (-21)", "-", "Firmware Upload Error: The updater encountered"}},
       {"stopped", end(-40, {{"port", "p"}, {"stopped", true}, {"boxes", nlohmann::json::array()}}),
        {"p", "-", "-", "-", "failed (-40)", "-", "stopped at your request"}},
       {"an error of its own", end(-11, {{"port", "p"}, {"error", "ORVABSL_ACCESS_CODE must hold 1 to 8 decimal digits"}}),
