@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "console_window.h"
 #include "port_watch.h"
+#include "run_board.h"
 #include "run_summary.h"
 
 namespace {
@@ -59,6 +61,31 @@ TEST(SharedCloseGuardTest, APressMoreThanThreeSecondsAfterTheGuardIsRefusedAgain
   EXPECT_TRUE(guard.Decide(2, "text", "title"));
   EXPECT_FALSE(guard.stopping());
   EXPECT_EQ(said, 2);
+}
+
+// On a terminal the board's lines are redrawn in place: a message or a
+// finished run goes above them, and exactly the lines drawn are erased.
+TEST(RunBoardTest, OnATerminalMessagesGoAboveTheLinesWhichAreRedrawnInPlace) {
+  std::ostringstream out;
+  RunBoard board(out, true);
+  const size_t first = board.Add("ttyUSB0");
+  board.Add("ttyUSB1");
+  out.str("");
+  board.Say("Don't Quit Now!", "text");
+  const std::string erase = "\x1b[A\r\x1b[K";
+  EXPECT_EQ(out.str(), erase + erase + "Don't Quit Now!: text\n\r\x1b[KttyUSB0: | waiting | 0%\n\r\x1b[KttyUSB1: | waiting | 0%\n");
+  out.str("");
+  board.Retire(first, "ttyUSB0: done");
+  EXPECT_EQ(out.str(), erase + erase + "ttyUSB0: done\n\r\x1b[KttyUSB1: | waiting | 0%\n");
+}
+
+TEST(RunBoardTest, WithoutATerminalNothingIsRedrawn) {
+  std::ostringstream out;
+  RunBoard board(out, false);
+  board.Add("ttyUSB0");
+  board.Say("Title", "text");
+  board.Retire(0, "ttyUSB0: done");
+  EXPECT_EQ(out.str(), "Title: text\nttyUSB0: done\n");
 }
 
 ConsoleRunEnd end(int32_t result, nlohmann::json report) { return {result, std::move(report), ""}; }
