@@ -6,17 +6,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "port_backups.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/orva-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
+  // One folder for the whole run, removed when the fuzzer exits.
+  static const struct Folder {
+    std::string path;
+    Folder() {
+      char pattern[] = "/tmp/orva-fuzz-XXXXXX";
+      if (mkdtemp(pattern)) path = pattern;
+    }
+    ~Folder() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  } made;
+  if (made.path.empty()) return 0;
+  const std::string& folder = made.path;
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   const std::string backup = SerialBackupFileName(folder, "HandRead", text);
