@@ -8,10 +8,10 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "bench_folder.h"
 #include "console_window.h"
 #include "line_figures.h"
 #include "orva_sim.h"
@@ -25,19 +25,6 @@ constexpr double kBaud = 9600;
 // The loader's pauses below the event pump's threshold: after the carriage
 // return and after "P" 100 each, before the vectors 50, after closing 100.
 constexpr double kShortLoaderPausesMs = 100 + 100 + 50 + 100;
-
-// A fresh folder for the run's files, removed afterwards.
-struct BenchFolder {
-  std::string path;
-  BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orva-bench-XXXXXX").string();
-    path = mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    if (path != "/tmp") std::filesystem::remove_all(path, ignored);
-  }
-};
 
 void sleepMs(uint32_t ms) {
   struct timespec t {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};

@@ -147,10 +147,15 @@ void UpdaterApp::SetImageFigures() {
 }
 
 int32_t UpdaterApp::EnumeratePorts() {
-  int32_t count = kPortTableSize;
-  int32_t result =
-      CommPortEnum(state_.serial.get(), state_.ports, &count, state_.findAllCommPorts, environment_.portOptions);
-  if (result <= 0) count = 0;
+  int32_t count = 0;
+  // One of several runs lists only its own port: the listing opens every
+  // port for a moment, which could take a port from the run updating it.
+  if (!environment_.severalPorts) {
+    count = kPortTableSize;
+    const int32_t result =
+        CommPortEnum(state_.serial.get(), state_.ports, &count, state_.findAllCommPorts, environment_.portOptions);
+    if (result <= 0) count = 0;
+  }
   // Ports the system does not list, after the listed ones while room is left.
   for (const ExtraPort& extra : extraPorts_) {
     if (count >= kPortTableSize) break;

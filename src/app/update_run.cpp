@@ -9,6 +9,7 @@
 #include "device_command.h"
 #include "port_access.h"
 #include "data_folder.h"
+#include "port_backups.h"
 #include "channel_options.h"
 #include "updater_app.h"
 
@@ -89,7 +90,11 @@ void UpdaterApp::timerStartTimer() {
   Progress(0);
   window_.BusyCursor(true);
   window_.SetLabel(WindowLabel::lblConnect, "Do NOT disconnect " + name + " until finished.");
-  state_.settingsFileName = FileInFolder(state_.dataFolder, name + ".settings.txt");
+  serialNumber_.clear();
+  if (environment_.severalPorts) state_.log->SetLinePrefix(state_.portName);
+  state_.settingsFileName = environment_.severalPorts
+                                ? PortBackupFileName(state_.dataFolder, name, state_.portName)
+                                : FileInFolder(state_.dataFolder, name + ".settings.txt");
 
   Orva_protocol& session = *state_.protocol;
   session.loggerSettings = DeviceSettingsRecord{};
@@ -134,6 +139,9 @@ void UpdaterApp::timerStartTimer() {
       if (keptBackupFile_.empty()) keptBackupFile_ = state_.settingsFileName;
     } else {
       unlink(state_.settingsFileName.c_str());
+      if (environment_.severalPorts || RecordedPortBackup(PortRecord()) == state_.settingsFileName) {
+        ForgetPortBackup(PortRecord());
+      }
     }
     window_.SetLabel(WindowLabel::lblConnect, "You may disconnect your " + name + " now.");
   }
@@ -227,6 +235,10 @@ int32_t UpdaterApp::UpdateInstrument() {
     FillIdentity(loader.instrumentType(), kVersionUnknown, &identity);
     state_.log->LogPrint(kLogMilestone, "OrvaBSL frmMain",
                          "The firmware loader is already running: continuing an interrupted update");
+    // No serial number can be read now: when a run of several ports was cut
+    // off here, the port's record names the backup it left.
+    const std::string recorded = RecordedPortBackup(PortRecord());
+    if (!recorded.empty()) state_.settingsFileName = recorded;
     return UpdatePhase2();
   }
 
@@ -293,10 +305,19 @@ int32_t UpdaterApp::SaveSettings() {
       return login;
     }
   }
-  const int32_t kept = KeepEarlierBackup();
-  if (kept < 0) return kept;
+  // Of several ports, the earlier backup is known only once the capture
+  // read the serial number it is named after.
+  if (!environment_.severalPorts) {
+    const int32_t kept = KeepEarlierBackup();
+    if (kept < 0) return kept;
+  }
 
   const int32_t r = session.DPSaveInfo(state_.settingsFileName.c_str());
+  if (r >= 0) serialNumber_ = CapturedSerialNumber(session);
+  if (r >= 0 && environment_.severalPorts) {
+    const int32_t named = NameBackupAfterInstrument();
+    if (named < 0) return named;
+  }
   TellKeptBackup();
   if (r >= 0) return 1;
   if (state_.fileMode || state_.factoryMode) {

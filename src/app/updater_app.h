@@ -53,6 +53,11 @@ struct AppEnvironment {
   PauseFunction loaderPause;
   // The version check the tWebCheck timer runs (silently); none when empty.
   std::function<void()> versionCheck;
+  // One of several updates at once: the backup file is named after the
+  // instrument's serial number and recorded for the port (port_backups.h),
+  // and every log line is marked with the port. False: the single run's
+  // one backup file and plain log lines.
+  bool severalPorts = false;
 };
 
 class UpdaterApp {
@@ -87,6 +92,8 @@ class UpdaterApp {
   uint32_t lastSeconds() const { return lastSeconds_; }
   const InstrumentIdentity& foundIdentity() const { return foundIdentity_; }
   const std::string& keptBackupFile() const { return keptBackupFile_; }
+  // The serial number the last run's capture read ("" before or without one).
+  const std::string& serialNumber() const { return serialNumber_; }
 
   // ---- Firmware file commands
   void OpenFirmwareFile1Click();
@@ -137,6 +144,12 @@ class UpdaterApp {
   // After the capture: forgets the kept file when the capture holds the same
   // settings, else tells the user where it is.
   void TellKeptBackup();
+  // Of several ports: the capture is named after the instrument's serial
+  // number (an earlier backup of that name kept aside first) and recorded
+  // for the port. 1, or a negated errno after telling the user.
+  int32_t NameBackupAfterInstrument();
+  // The record of which backup belongs to the run's port (port_backups.h).
+  std::string PortRecord() const;
   // Sets the status line, repaints and processes window events.
   void Status(const std::string& text);
   void Progress(int32_t position);
@@ -168,4 +181,5 @@ class UpdaterApp {
   InstrumentIdentity foundIdentity_{};
   uint32_t lastSeconds_ = 0;
   std::string keptBackupFile_;
+  std::string serialNumber_;
 };

@@ -8,6 +8,7 @@ CliRun SetupDumpCommand(CLI::App& command);
 CliRun SetupSessionCommand(CLI::App& command);
 CliRun SetupSettingsCommand(CLI::App& command);
 CliRun SetupUpdateCommand(CLI::App& command);
+CliRun SetupStationCommand(CLI::App& command);
 CliRun SetupDemoCommand(CLI::App& command);
 CliRun SetupCheckVersionCommand(CLI::App& command);
 CliRun SetupFeedbackCommand(CLI::App& command);
@@ -23,6 +24,7 @@ const CliCommand kCommands[] = {
     {"session", "connect to an instrument, show what it is and run session checks", SetupSessionCommand},
     {"settings", "save an instrument's settings to a file, or restore them from one", SetupSettingsCommand},
     {"update", "update an instrument's firmware, keeping its settings", SetupUpdateCommand},
+    {"station", "update each instrument as it is plugged in, several at once, until Ctrl-C", SetupStationCommand},
     {"demo", "update a virtual HandRead 1.37 to the built-in firmware, without hardware", SetupDemoCommand},
     {"check-version", "ask the version service whether newer firmware exists", SetupCheckVersionCommand},
     {"feedback", "send a feedback, the error file and a chosen file to Orvalis", SetupFeedbackCommand},

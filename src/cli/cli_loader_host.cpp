@@ -22,13 +22,18 @@ int32_t PrepareLoaderHost(CliContext& context, OrvaBSLHost& host, const std::str
   return kBSLOk;
 }
 
-int32_t ApplyBootWord(CliContext& context, OrvaBSLHost& host, int* exitStatus) {
+int32_t TakeBootWord(OrvaBSLHost& host, std::string* error) {
   const char* word = std::getenv(kBootWordVariable);
   if (!word) return kBSLOk;
-  int32_t rc = host.SetBootGuardWord(word);
-  if (rc < 0) {
-    *exitStatus = context.Fail(rc, std::string(kBootWordVariable) + " must be four letters A-Z");
-  }
+  const int32_t rc = host.SetBootGuardWord(word);
+  if (rc < 0) *error = std::string(kBootWordVariable) + " must be four letters A-Z";
+  return rc;
+}
+
+int32_t ApplyBootWord(CliContext& context, OrvaBSLHost& host, int* exitStatus) {
+  std::string error;
+  const int32_t rc = TakeBootWord(host, &error);
+  if (rc < 0) *exitStatus = context.Fail(rc, error);
   return rc;
 }
 

@@ -20,6 +20,8 @@ int32_t PrepareLoaderHost(CliContext& context, OrvaBSLHost& host, const std::str
 // Takes the boot guard word from kBootWordVariable when it is set: 1, or -11
 // after reporting a word that is not four letters A-Z.
 int32_t ApplyBootWord(CliContext& context, OrvaBSLHost& host, int* exitStatus);
+// The same without reporting: -11 with what is wrong in `error`.
+int32_t TakeBootWord(OrvaBSLHost& host, std::string* error);
 
 // A person's description of a loader result code.
 std::string LoaderResultText(int32_t code);

@@ -10,9 +10,11 @@ constexpr uint32_t kSecondInterruptMs = 3000;
 // Without a terminal, progress is a line every this many percent.
 constexpr int kPlainProgressStep = 10;
 
-volatile std::sig_atomic_t gInterrupts = 0;
+// Read by the windows of runs on several threads.
+std::atomic<int> gInterrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the Ctrl-C count is kept by a signal handler");
 
-void onInterrupt(int) { gInterrupts = gInterrupts + 1; }
+void onInterrupt(int) { gInterrupts.fetch_add(1); }
 
 const char* kindName(MessageKind kind) {
   switch (kind) {
@@ -28,13 +30,13 @@ const char* kindName(MessageKind kind) {
 }  // namespace
 
 ConsoleInterrupts::ConsoleInterrupts() {
-  gInterrupts = 0;
+  gInterrupts.store(0);
   previous_ = std::signal(SIGINT, onInterrupt);
 }
 
 ConsoleInterrupts::~ConsoleInterrupts() { std::signal(SIGINT, previous_); }
 
-int ConsoleInterrupts::Count() { return gInterrupts; }
+int ConsoleInterrupts::Count() { return gInterrupts.load(); }
 
 ConsoleWindow::ConsoleWindow(std::ostream& err, bool terminal, bool answerYes)
     : err_(err), terminal_(terminal), answerYes_(answerYes), bar_(err, terminal), started_(DSMilliseconds()) {}
@@ -52,6 +54,7 @@ void ConsoleWindow::SetLabel(WindowLabel label, const std::string& text) {
   if (label != WindowLabel::statusText) return;
   status_ = text;
   if (statusShown_ && !text.empty()) Say("Status", text);
+  if (watch_) watch_(*this);
 }
 
 void ConsoleWindow::ShowControl(WindowControl control, bool visible) {
@@ -72,6 +75,7 @@ void ConsoleWindow::SetProgress(int position) {
   if (position == 0 && progress_ != 0) started_ = DSMilliseconds();
   if (progress_ == 0 && position > 0 && lastPlainProgress_ < 0) started_ = DSMilliseconds();
   progress_ = position;
+  if (watch_) watch_(*this);
   if (terminal_) {
     bar_.ShowPosition(position, DSMilliseconds() - started_);
     return;
@@ -129,12 +133,41 @@ AskAnswer ConsoleWindow::Ask(const std::string& text, const std::string& title) 
   return answerYes_ ? AskAnswer::kOk : AskAnswer::kCancel;
 }
 
-bool ConsoleWindow::ShowCloseGuard(const std::string& text, const std::string& title) {
-  const uint32_t now = DSMilliseconds();
-  const bool second = guardShown_ && now - lastGuardMs_ < kSecondInterruptMs;
+uint32_t ConsoleWindow::elapsedMs() const { return DSMilliseconds() - started_; }
+
+bool CloseGuardClock::SecondPress(uint32_t nowMs) {
+  const bool second = guardShown_ && nowMs - lastGuardMs_ < kSecondInterruptMs;
   guardShown_ = true;
-  lastGuardMs_ = now;
-  if (second) {
+  lastGuardMs_ = nowMs;
+  return second;
+}
+
+bool SharedCloseGuard::Decide(int press, const std::string& text, const std::string& title) {
+  std::lock_guard<std::mutex> lock(mu_);
+  const auto known = decided_.find(press);
+  if (known != decided_.end()) return known->second;
+  const bool refused = !stopping_ && !clock_.SecondPress(DSMilliseconds());
+  decided_[press] = refused;
+  if (refused) {
+    say_(title, text + "\n(the updates go on; press Ctrl-C again within 3 seconds to stop them at their next step)");
+  } else if (!stopping_.exchange(true)) {
+    say_("orvabsl-cli", "a second Ctrl-C: the updates stop at their next step and release their ports.");
+  }
+  return refused;
+}
+
+bool SharedCloseGuard::Decided(int press) {
+  std::lock_guard<std::mutex> lock(mu_);
+  return decided_.count(press) != 0;
+}
+
+bool ConsoleWindow::ShowCloseGuard(const std::string& text, const std::string& title) {
+  if (sharedGuard_) {
+    const bool refused = sharedGuard_->Decide(interruptsTaken_, text, title);
+    if (refused) boxes_.push_back({title, "guard", text});
+    return refused;
+  }
+  if (guardClock_.SecondPress(DSMilliseconds())) {
     Say("orvabsl-cli", "a second Ctrl-C: the update stops at its next step and releases the port.");
     return false;
   }

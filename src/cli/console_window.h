@@ -4,8 +4,12 @@
 // (plain lines otherwise), and Ctrl-C is the window's close.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <string>
@@ -36,6 +40,43 @@ class ConsoleInterrupts {
   void (*previous_)(int);
 };
 
+// When a Ctrl-C is the second within 3 seconds of a close guard that was
+// shown: then it stops the run instead of being refused.
+class CloseGuardClock {
+ public:
+  // A press at `nowMs`: true when it is such a second press.
+  bool SecondPress(uint32_t nowMs);
+
+ private:
+  bool guardShown_ = false;
+  uint32_t lastGuardMs_ = 0;
+};
+
+// The close guard of several runs on one console. Every run's window takes
+// each Ctrl-C, but the press is decided once for all of them: the guard's
+// words are shown once, and a second press within 3 seconds stops every run.
+class SharedCloseGuard {
+ public:
+  // `say` shows the guard's words (title, text) and the notes after them.
+  explicit SharedCloseGuard(std::function<void(const std::string& title, const std::string& text)> say)
+      : say_(std::move(say)) {}
+
+  // Press number `press` (counted from 1) as a run's window met it: true
+  // when it is refused (the runs go on), false when it stops the runs.
+  bool Decide(int press, const std::string& text, const std::string& title);
+  // Whether a run's window met press number `press`.
+  bool Decided(int press);
+  // A press stopped the runs.
+  bool stopping() const { return stopping_; }
+
+ private:
+  std::function<void(const std::string&, const std::string&)> say_;
+  std::mutex mu_;
+  std::map<int, bool> decided_;
+  CloseGuardClock clock_;
+  std::atomic<bool> stopping_{false};
+};
+
 class ConsoleWindow : public WindowOperations {
  public:
   // `terminal`: `err` is a terminal, so the progress bar is drawn in place.
@@ -51,6 +92,19 @@ class ConsoleWindow : public WindowOperations {
   // of the window.
   void ProcessInterrupts();
   void SetNewSerialNumber(const std::string& text) { newSerialNumber_ = text; }
+  // One run among several: `watch` is told of every change of the status
+  // line and the progress bar, and Ctrl-C goes to the runs' `guard`.
+  // Presses before this call belong to no run of this window.
+  void ShareConsole(std::function<void(const ConsoleWindow&)> watch, SharedCloseGuard* guard) {
+    watch_ = std::move(watch);
+    sharedGuard_ = guard;
+    interruptsTaken_ = ConsoleInterrupts::Count();
+  }
+
+  const UpdaterApp* app() const { return app_; }
+  const std::string& status() const { return status_; }
+  // Milliseconds since the run's progress started.
+  uint32_t elapsedMs() const;
 
   bool closed() const { return closed_; }
   const std::vector<ConsoleBox>& boxes() const { return boxes_; }
@@ -110,8 +164,9 @@ class ConsoleWindow : public WindowOperations {
   int lastPlainProgress_ = -1;
   uint32_t started_ = 0;
   int interruptsTaken_ = 0;
-  uint32_t lastGuardMs_ = 0;
-  bool guardShown_ = false;
+  CloseGuardClock guardClock_;
+  std::function<void(const ConsoleWindow&)> watch_;
+  SharedCloseGuard* sharedGuard_ = nullptr;
   bool closed_ = false;
   std::vector<ConsoleBox> boxes_;
 };

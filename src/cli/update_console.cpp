@@ -37,7 +37,7 @@ std::string UpdateUsageError(const UpdateAsk& ask) {
   return std::string();
 }
 
-int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
+ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, ConsoleWindow& window, bool severalPorts) {
   AppEnvironment environment;
   if (ask.rep) environment.arguments.push_back("-rep");
   if (ask.factory) environment.arguments.push_back("-factory");
@@ -45,12 +45,15 @@ int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
   environment.errorFile = context.log().fileName();
   environment.portOptions = context.portOptions();
   environment.loaderPause = context.loaderPause();
+  environment.severalPorts = severalPorts;
 
-  const bool terminal = &context.err() == &std::cerr && isatty(STDERR_FILENO);
-  ConsoleWindow window(context.err(), terminal, ask.yes);
   MemorySettingsStore settings;
   UpdaterApp app(window, settings, environment);
   window.Attach(&app);
+  struct Detach {
+    ConsoleWindow& window;
+    ~Detach() { window.Attach(nullptr); }
+  } detach{window};
 
   nlohmann::json report;
   const auto finish = [&](int32_t result, const std::string& text) {
@@ -58,11 +61,14 @@ int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
     for (const ConsoleBox& box : window.boxes()) boxes.push_back({{"title", box.title}, {"kind", box.kind}, {"text", box.text}});
     report["boxes"] = boxes;
     report["log"] = app.state().errorFileName;
-    return context.Finish(result, report, text);
+    return ConsoleRunEnd{result, report, text};
+  };
+  const auto fail = [](int32_t result, const std::string& message) {
+    return ConsoleRunEnd{result, nlohmann::json{{"error", message}}, "orvabsl-cli: " + message + "\n"};
   };
 
-  // Start-up, and the boxes its timers show (a broken image ends here).
-  ConsoleInterrupts interrupts;
+  // Start-up, and the boxes its timers show (a broken image ends here). The
+  // pump is this thread's: runs on other threads keep their own.
   const EventPumpHook previousPump = DSSetEventPump([&window](uint32_t remainingMs) {
     DSPause(remainingMs < 50 ? remainingMs : 50);
     window.ProcessInterrupts();
@@ -75,10 +81,10 @@ int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
   app.FormShow();
   // The access code and the boot guard word from the environment; a bad one
   // is an error, never quietly the default.
-  int status = kCliExitOk;
-  if (ApplyBootWord(context, *app.state().loader, &status) < 0) return status;
+  std::string bootWordError;
+  if (const int32_t rc = TakeBootWord(*app.state().loader, &bootWordError); rc < 0) return fail(rc, bootWordError);
   if (const char* code = getenv(kAccessCodeVariable); code && app.state().protocol->SetAccessCode(code) < 0) {
-    return context.Fail(-11, std::string(kAccessCodeVariable) + " must hold 1 to 8 decimal digits");
+    return fail(-11, std::string(kAccessCodeVariable) + " must hold 1 to 8 decimal digits");
   }
   window.RunTimers();
   if (window.closed()) {
@@ -107,6 +113,7 @@ int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
   if (result > 0) report["newVersion"] = state.identity.version;
   report["stopped"] = window.closed();
   if (!app.keptBackupFile().empty()) report["backup"] = app.keptBackupFile();
+  if (severalPorts && !app.serialNumber().empty()) report["serialNumber"] = app.serialNumber();
   std::string text;
   if (result > 0) {
     text = "Successfully updated firmware in " + std::to_string(app.lastSeconds()) + " seconds.\n";
@@ -118,4 +125,12 @@ int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
   text += "Log: " + state.errorFileName + "\n";
   if (!app.keptBackupFile().empty()) text += "Settings of an earlier update kept in: " + app.keptBackupFile() + "\n";
   return finish(result, text);
+}
+
+int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
+  const bool terminal = &context.err() == &std::cerr && isatty(STDERR_FILENO);
+  ConsoleWindow window(context.err(), terminal, ask.yes);
+  ConsoleInterrupts interrupts;
+  const ConsoleRunEnd end = UpdateOnConsole(context, ask, window, false);
+  return context.Finish(end.result, end.report, end.text);
 }

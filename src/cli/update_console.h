@@ -2,12 +2,19 @@
 // shared by `update` and `demo`.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "cli_context.h"
 
+class ConsoleWindow;
+
 struct UpdateAsk {
   std::string port;
+  // `update` with several --port, or --all-ports: one run per port at once.
+  std::vector<std::string> ports;
+  bool allPorts = false;
   // What the port list shows for the port; empty: as the system lists it.
   std::string portDisplay;
   std::string firmware;
@@ -23,6 +30,19 @@ struct UpdateAsk {
 // Checks the flags that need file or factory mode: an empty text, or the
 // usage error to report.
 std::string UpdateUsageError(const UpdateAsk& ask);
+
+// The end of one update on a console: its result, the report --json prints
+// and the text printed without it.
+struct ConsoleRunEnd {
+  int32_t result = 0;
+  nlohmann::json report;
+  std::string text;
+};
+
+// Runs one update of `ask.port` on `window`, which takes the console's
+// Ctrl-C presses as the window's close; prints nothing of its end.
+// `severalPorts`: one of several runs at once (AppEnvironment::severalPorts).
+ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, ConsoleWindow& window, bool severalPorts);
 
 // Runs one update and reports it through the context. Returns the exit
 // status.

@@ -66,6 +66,7 @@ int OrvaLog::LogPrintV(uint32_t level, const char* tag, const char* format, va_l
   localtime_r(&now, &local);
   std::string line = LogStamp(local);
   line += " - ";
+  if (!linePrefix_.empty()) line += "[" + linePrefix_ + "] ";
   line += tag ? tag : "";
   line += ": ";
 

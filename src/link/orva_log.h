@@ -36,12 +36,18 @@ class OrvaLog {
   // On any failure it returns false and the file stays whole.
   bool LogKeepTail(long byteCount);
 
+  // Marks every following line with "[<prefix>] " before its tag (nothing
+  // when empty): the lines of updates that share one file at the same time
+  // each name their port.
+  void SetLinePrefix(std::string prefix) { linePrefix_ = std::move(prefix); }
+
   const std::string& fileName() const { return fileName_; }
   uint32_t level() const { return level_; }
 
  private:
   std::string fileName_;
   uint32_t level_;
+  std::string linePrefix_;
 };
 
 // Formats the stamp of a log line ("12 Nov 2013 21:25:30") for a local time.

@@ -117,3 +117,13 @@ int32_t CommPortEnum(const OrvaSerial* link, PortEntry* table, int32_t* count, b
     return kPortEnumNoMemory;
   }
 }
+
+int32_t ListPortNames(const PortEnumOptions& options, std::vector<std::string>* names) {
+  names->clear();
+  std::vector<SysfsPort> listed;
+  const int32_t result = ListSysfsSerialPorts(options.sysfsRoot, &listed);
+  if (result < 0) return result;
+  const PortFolder folder(options.devRoot);
+  for (const SysfsPort& port : listed) names->push_back(folder.portName(port.deviceName));
+  return 0;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "orva_serial.h"
 #include "port_naming.h"
@@ -64,3 +65,9 @@ struct PortEnumOptions {
 // be read, and 1 whenever probing added a port.
 int32_t CommPortEnum(const OrvaSerial* link, PortEntry* table, int32_t* count, bool forceProbing,
                      const PortEnumOptions& options = PortEnumOptions());
+
+// The names DSOpen takes of the serial ports the system lists (as
+// CommPortEnum names them, in its discovery order), without opening any:
+// a watch for ports that appear must not take a port from its user.
+// Returns 0, or the negated errno when the system's list cannot be read.
+int32_t ListPortNames(const PortEnumOptions& options, std::vector<std::string>* names);

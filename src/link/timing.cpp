@@ -7,8 +7,10 @@ namespace {
 
 constexpr uint32_t kPumpThresholdMs = 170;
 
+// Each thread has its own pump: a run on a thread of its own processes its
+// own front end's events, never another run's.
 EventPumpHook& pumpHook() {
-  static EventPumpHook hook;
+  thread_local EventPumpHook hook;
   return hook;
 }
 

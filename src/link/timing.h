@@ -10,7 +10,9 @@
 // or earlier (it is called again for the rest).
 using EventPumpHook = std::function<void(uint32_t remainingMs)>;
 
-// Installs (or, with an empty hook, removes) the event pump; returns the old one.
+// Installs (or, with an empty hook, removes) the calling thread's event
+// pump; returns the old one. Pauses and waits on a thread use that thread's
+// pump only, so updates on several threads each keep their own front end.
 EventPumpHook DSSetEventPump(EventPumpHook hook);
 
 // Whether a front end installed an event pump.

@@ -77,17 +77,21 @@ int32_t CredentialBox::LoadKey(bool create, unsigned char* key) {
     if (ec) return kCredentialNoKey;
     ::chmod(folder.c_str(), 0700);
   }
-  // O_EXCL: when another run made the key first, use that one.
-  fd = ::open(keyPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return errno == EEXIST ? LoadKey(false, key) : kCredentialNoKey;
+  // The key is written whole under a name of its own and then linked into
+  // place, so that runs at the same time never read a key half written;
+  // when another run made the key first, that one is used.
+  std::string temporary = keyPath_ + ".XXXXXX";
+  fd = ::mkstemp(temporary.data());
+  if (fd < 0) return kCredentialNoKey;
   randombytes_buf(key, kKeySize);
-  bool ok = writeExactly(fd, key, kKeySize);
+  bool ok = ::fchmod(fd, 0600) == 0 && writeExactly(fd, key, kKeySize);
   ok = (::close(fd) == 0) && ok;
-  if (!ok) {
-    ::unlink(keyPath_.c_str());
-    return kCredentialNoKey;
-  }
-  return 1;
+  const bool linked = ok && ::link(temporary.c_str(), keyPath_.c_str()) == 0;
+  const int linkError = errno;
+  ::unlink(temporary.c_str());
+  if (linked) return 1;
+  sodium_memzero(key, kKeySize);
+  return ok && linkError == EEXIST ? LoadKey(false, key) : kCredentialNoKey;
 }
 
 int32_t CredentialBox::Seal(const std::string& plain, std::string* sealed) {

@@ -62,6 +62,9 @@ FirmwareShell::FirmwareShell(const InstrumentProfile& profile, const SimOptions&
   // The trait is kept inverted: 255 says nothing is fitted, 254 a radio, 246
   // a radio and a cellular modem.
   for (Setting& setting : settings_) {
+    if (setting.definition->option == "-sn" && !options_.serialNumber.empty()) setting.values[0] = options_.serialNumber;
+  }
+  for (Setting& setting : settings_) {
     if (setting.definition->option != "-trait" || !(options_.faults.noRadio || options_.faults.cellular)) continue;
     const int fitted = (options_.faults.noRadio ? 0 : 1) | (options_.faults.cellular ? 8 : 0);
     setting.values[0] = std::to_string(255 - fitted);

@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   CLI::App app{"orva-sim: a virtual Orvalis instrument on a pseudo-terminal"};
   app.add_option("--type", typeCode, "instrument type code")->capture_default_str();
   app.add_option("--version", options.version, "firmware version M.ab of the initial image (default: the kind's own)");
+  app.add_option("--sn", options.serialNumber, "the instrument's serial number (default: the kind's own)");
   app.add_option("--link", options.linkPath, "also make a symbolic link to the port at PATH");
   app.add_option("--state", options.statePath, "write the state as JSON to FILE on every change and at exit");
   app.add_flag("--pace", options.pace, "transfer at the line speed, 10 bits a byte");

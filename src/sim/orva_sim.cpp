@@ -60,6 +60,9 @@ std::string CheckSimOptions(const SimOptions& options) {
   if (!options.version.empty() && !VersionWellFormed(options.version)) {
     return "the version must read M.ab, for example 1.37";
   }
+  if (options.serialNumber.size() > 15 || options.serialNumber.find_first_of(" \t\r\n") != std::string::npos) {
+    return "a serial number is one word of at most 15 characters";
+  }
   if (options.timeScale < 0) return "the time scale must not be negative";
   if (options.guardWord.empty()) return "the boot guard word must not be empty";
   if (options.accessCode.empty()) return "the access code must not be empty";

@@ -59,6 +59,7 @@ struct SimSensorOptions {
 struct SimOptions {
   int type = 14;                // instrument type (the type table's index); HR
   std::string version;           // firmware version M.ab of the initial image; empty: the kind's own
+  std::string serialNumber;      // the instrument's serial number ("sn"); empty: the kind's own
   std::string linkPath;         // symbolic link to the port, made when not empty
   std::string statePath;        // JSON state file, rewritten on every change when not empty
   bool pace = false;            // transfer at the line speed, 10 bits a byte

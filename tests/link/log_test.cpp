@@ -32,6 +32,20 @@ TEST_F(LogTest, LineHasStampTagAndCrLf) {
   EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
 
+TEST_F(LogTest, APrefixNamesThePortOfEveryLineOfTwoLogsSharingTheFile) {
+  OrvaLog first(path, 30), second(path, 30);
+  first.SetLinePrefix("ttyUSB0");
+  second.SetLinePrefix("ttyUSB1");
+  first.LogPrint(1, "OrvaBSL Host", "one");
+  second.LogPrint(1, "OrvaBSL Host", "two");
+  second.SetLinePrefix("");
+  second.LogPrint(1, "OrvaBSL Host", "three");
+  const std::string text = ReadWholeFile(path);
+  EXPECT_NE(text.find(" - [ttyUSB0] OrvaBSL Host: one\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" - [ttyUSB1] OrvaBSL Host: two\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" - OrvaBSL Host: three\r\n"), std::string::npos) << text;
+}
+
 TEST_F(LogTest, StampFormatIsUnpaddedWithMonthAbbreviation) {
   struct tm t {};
   t.tm_mday = 2;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fake_machine.h"
 #include "ordinary_user.h"
 #include "port_access.h"
 #include "port_enum.h"
@@ -21,67 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fake machine: a sysfs tree under sys/ and device files under dev/.
-// Device files are plain files (they can be opened and locked like a port)
-// or links to real pseudo-terminals.
-class FakeMachine {
- public:
-  FakeMachine() {
-    fs::create_directories(sys() / "class" / "tty");
-    fs::create_directories(dev());
-  }
-
-  fs::path sys() const { return dir_.path() / "sys"; }
-  fs::path dev() const { return dir_.path() / "dev"; }
-  PortEnumOptions options() const { return {sys().string(), dev().string()}; }
-  std::string devPath(const std::string& name) const { return (dev() / name).string(); }
-
-  // A port on the main board (no USB device above it), with its device file.
-  void addBoardPort(const std::string& name, const char* uartType = nullptr) {
-    fs::path device = sys() / "devices" / "platform" / "serial8250" / name;
-    fs::create_directories(device);
-    link(name, device);
-    if (uartType) write(sys() / "class" / "tty" / name / "type", uartType);
-    addDeviceFile(name);
-  }
-
-  // A USB-serial adapter: the tty hangs below a port device, below the
-  // interface, below the USB device that holds the strings. An ACM device
-  // has no port device: its tty hangs directly below the interface.
-  void addUsbPort(const std::string& name, const UsbPortStrings& usb, bool acm = false) {
-    fs::path usbDevice = sys() / "devices" / "pci0000:00" / "usb1" / ("1-" + std::to_string(++usbCount_));
-    fs::path interface = usbDevice / (usbDevice.filename().string() + ":1.0");
-    fs::path device = acm ? interface : interface / name;
-    fs::create_directories(device);
-    write(usbDevice / "idProduct", usb.idProduct);
-    if (!usb.manufacturer.empty()) write(usbDevice / "manufacturer", usb.manufacturer);
-    if (!usb.product.empty()) write(usbDevice / "product", usb.product);
-    if (!usb.serial.empty()) write(usbDevice / "serial", usb.serial);
-    link(name, device);
-    addDeviceFile(name);
-  }
-
-  // A tty the kernel lists without a hardware device (a console, a terminal).
-  void addVirtualTty(const std::string& name) { fs::create_directories(sys() / "class" / "tty" / name); }
-
-  // A device file that the system does not list (found only by probing).
-  void addDeviceFile(const std::string& name) {
-    fs::create_directories((dev() / name).parent_path());
-    write(dev() / name, "");
-  }
-
- private:
-  void link(const std::string& name, const fs::path& device) {
-    fs::path tty = sys() / "class" / "tty" / name;
-    fs::create_directories(tty);
-    fs::create_directory_symlink(device, tty / "device");
-  }
-  static void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
-
-  TempDir dir_;
-  int usbCount_ = 0;
-};
 
 // Holds the advisory lock on a device file the way another copy of the
 // updater holding the port does.

@@ -313,6 +313,25 @@ TEST(DSPause, PumpRunsOnlyFromOneHundredSeventyMilliseconds) {
   DSSetEventPump(previous);
 }
 
+// Updates on several threads each pause with their own front end's pump:
+// a pump installed on one thread is never run by a pause on another.
+TEST(DSPause, EachThreadRunsOnlyItsOwnPump) {
+  std::atomic<int> mine{0}, theirs{0};
+  EventPumpHook previous = DSSetEventPump([&](uint32_t) { ++mine; });
+  std::thread other([&] {
+    EXPECT_FALSE(DSHasEventPump());
+    DSSetEventPump([&](uint32_t) { ++theirs; });
+    DSPause(200);
+    DSSetEventPump({});
+  });
+  other.join();
+  EXPECT_GT(theirs, 0);
+  EXPECT_EQ(mine, 0);
+  DSPause(200);
+  EXPECT_GT(mine, 0);
+  DSSetEventPump(previous);
+}
+
 TEST(DSTimeZoneOffset, IncludesDaylightSavingHour) {
   struct Case {
     const char* tz;

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <thread>
+#include <vector>
+
 #include "credential_box.h"
 #include "temp_dir.h"
 
@@ -46,6 +50,34 @@ TEST_F(CredentialBoxTest, KeyFileIsPrivateAndMadeOnFirstSeal) {
   std::string folder = dir.file("config/Orvalis/OrvaBSL");
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Updates on several ports at once may all seal before any key exists: each
+// gets the one key, never a key file still being written.
+TEST_F(CredentialBoxTest, RunsSealingAtOnceShareOneWholeKey) {
+  for (int round = 0; round < 20; ++round) {
+    const std::string path = dir.file("round" + std::to_string(round) + "/credentials.key");
+    constexpr int kRuns = 4;
+    std::string sealed[kRuns];
+    int32_t results[kRuns];
+    std::vector<std::thread> runs;
+    for (int i = 0; i < kRuns; ++i) {
+      runs.emplace_back([&, i] { results[i] = CredentialBox(path).Seal("secret", &sealed[i]); });
+    }
+    for (std::thread& run : runs) run.join();
+    for (int i = 0; i < kRuns; ++i) {
+      ASSERT_EQ(results[i], 1) << "round " << round;
+      std::string opened;
+      EXPECT_EQ(CredentialBox(path).Open(sealed[i], &opened), 1) << "round " << round;
+      EXPECT_EQ(opened, "secret");
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Nothing but the key is left in its folder.
+    const std::filesystem::directory_iterator folder(std::filesystem::path(path).parent_path());
+    EXPECT_EQ(std::distance(folder, std::filesystem::directory_iterator()), 1);
+  }
 }
 
 TEST_F(CredentialBoxTest, PlainAndEmptyValuesAreReadAsTheyStand) {

@@ -1,0 +1,93 @@
+#include "run_board.h"
+
+#include "console_window.h"
+#include "terminal_progress.h"
+#include "updater_app.h"
+
+namespace {
+
+// ANSI: the cursor one line up, and the line cleared.
+constexpr const char* kLineUp = "\x1b[A";
+constexpr const char* kClearLine = "\r\x1b[K";
+
+}  // namespace
+
+size_t RunBoard::Add(const std::string& port) {
+  std::lock_guard<std::mutex> lock(mu_);
+  lines_.push_back({port, "", "", "waiting", 0, 0, false});
+  if (terminal_) {
+    Erase();
+    Draw();
+  }
+  return lines_.size() - 1;
+}
+
+void RunBoard::Update(size_t index, const ConsoleWindow& window) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (index >= lines_.size() || lines_[index].retired) return;
+  Line& line = lines_[index];
+  if (const UpdaterApp* app = window.app()) {
+    line.instrument = app->foundIdentity().name;
+    line.serialNumber = app->serialNumber();
+  }
+  const bool newPhase = !window.status().empty() && window.status() != line.phase;
+  if (!window.status().empty()) line.phase = window.status();
+  line.percent = window.progress();
+  line.elapsedMs = window.elapsedMs();
+  if (terminal_) {
+    Erase();
+    Draw();
+  } else if (newPhase) {
+    out_ << Text(line) << '\n' << std::flush;
+  }
+}
+
+void RunBoard::Retire(size_t index, const std::string& text) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (index >= lines_.size()) return;
+  if (terminal_) Erase();
+  lines_[index].retired = true;
+  out_ << text << '\n';
+  if (terminal_) Draw();
+  out_ << std::flush;
+}
+
+void RunBoard::Say(const std::string& title, const std::string& text) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (terminal_) Erase();
+  out_ << title << ": " << text << '\n';
+  if (terminal_) Draw();
+  out_ << std::flush;
+}
+
+void RunBoard::Close() {
+  std::lock_guard<std::mutex> lock(mu_);
+  drawn_ = 0;
+}
+
+std::string RunBoard::Text(const Line& line) const {
+  std::string text = line.port + ":";
+  if (!line.instrument.empty()) text += " " + line.instrument;
+  if (!line.serialNumber.empty()) text += " " + line.serialNumber;
+  text += " | " + line.phase;
+  if (terminal_) {
+    text += " | " + std::to_string(line.percent) + "%";
+    if (line.percent > 0 && line.percent < 100) {
+      text += ", about " + MinutesSeconds(TimeLeftMs(line.elapsedMs, line.percent)) + " left";
+    }
+  }
+  return text;
+}
+
+void RunBoard::Erase() {
+  for (; drawn_ > 0; --drawn_) out_ << kLineUp << kClearLine;
+}
+
+void RunBoard::Draw() {
+  for (const Line& line : lines_) {
+    if (line.retired) continue;
+    out_ << kClearLine << Text(line) << '\n';
+    ++drawn_;
+  }
+  out_ << std::flush;
+}

@@ -1,0 +1,55 @@
+// The console of several updates at once: one line per port. On a terminal
+// the lines are redrawn in place (port, instrument, serial number, phase,
+// percent, time left); otherwise a port's line is printed once per phase.
+// Runs on their own threads report to it; it keeps their output whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class ConsoleWindow;
+
+class RunBoard {
+ public:
+  RunBoard(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  ~RunBoard() { Close(); }
+  RunBoard(const RunBoard&) = delete;
+  RunBoard& operator=(const RunBoard&) = delete;
+
+  // A line for a run on `port`; its number for Update and Retire.
+  size_t Add(const std::string& port);
+  // The run's window changed its status line or its progress (called on
+  // the run's thread, which owns the window).
+  void Update(size_t line, const ConsoleWindow& window);
+  // Takes the line off the board and prints `text` in its place for good.
+  void Retire(size_t line, const std::string& text);
+  // Prints a message above the board.
+  void Say(const std::string& title, const std::string& text);
+  // Ends the board: the last state of its lines stays on the terminal.
+  void Close();
+
+ private:
+  struct Line {
+    std::string port;
+    std::string instrument;
+    std::string serialNumber;
+    std::string phase;
+    int percent = 0;
+    uint32_t elapsedMs = 0;
+    bool retired = false;
+  };
+  std::string Text(const Line& line) const;
+  // Terminal: moves back over the lines drawn and clears them.
+  void Erase();
+  void Draw();
+
+  std::mutex mu_;
+  std::ostream& out_;
+  bool terminal_;
+  std::vector<Line> lines_;
+  size_t drawn_ = 0;
+};

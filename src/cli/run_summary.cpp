@@ -1,0 +1,75 @@
+#include "run_summary.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const std::vector<std::string> kHeading = {"Port", "Instrument", "Old", "New", "Result", "Seconds", "Message"};
+
+// The first line of a text.
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// What ended a run that failed: its own error, the last box that told or
+// asked the user, or that it was stopped.
+std::string failureMessage(const nlohmann::json& report) {
+  if (report.contains("error")) return report["error"].get<std::string>();
+  if (report.value("stopped", false)) return "stopped at your request";
+  if (report.contains("boxes")) {
+    for (auto box = report["boxes"].rbegin(); box != report["boxes"].rend(); ++box) {
+      const std::string kind = (*box)["kind"];
+      if (kind == "error" || kind == "ask") return (*box)["title"].get<std::string>() + ": " + firstLine((*box)["text"]);
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string VersionNumberText(uint32_t version) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%02u", version / 100, version % 100);
+  return text;
+}
+
+std::vector<std::string> SummaryRow(const ConsoleRunEnd& end) {
+  const nlohmann::json& report = end.report;
+  std::string instrument = "-", oldVersion = "-", newVersion = "-";
+  if (report.contains("identity")) {
+    const nlohmann::json& identity = report["identity"];
+    if (!identity.value("name", std::string()).empty()) instrument = identity["name"];
+    const uint32_t version = identity.value("version", 0u);
+    if (version != 0 && identity.value("type", 0) != 0) oldVersion = VersionNumberText(version);
+  }
+  if (report.contains("serialNumber")) instrument += " " + report["serialNumber"].get<std::string>();
+  if (report.contains("newVersion")) newVersion = VersionNumberText(report["newVersion"].get<uint32_t>());
+  const bool ok = end.result > 0;
+  return {report.value("port", std::string("-")),
+          instrument,
+          oldVersion,
+          newVersion,
+          ok ? "updated" : "failed (" + std::to_string(end.result) + ")",
+          // A failed run's report holds no time of its own.
+          ok && report.contains("seconds") ? std::to_string(report["seconds"].get<uint32_t>()) : "-",
+          ok ? std::string() : failureMessage(report)};
+}
+
+std::string SummaryTable(const std::vector<ConsoleRunEnd>& ends) {
+  std::vector<std::vector<std::string>> rows{kHeading};
+  for (const ConsoleRunEnd& end : ends) rows.push_back(SummaryRow(end));
+  std::vector<size_t> widths(kHeading.size(), 0);
+  for (const auto& row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+  }
+  std::string table;
+  for (const auto& row : rows) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) {
+      line += row[i];
+      if (i + 1 < row.size()) line += std::string(widths[i] - row[i].size() + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    table += line + "\n";
+  }
+  return table;
+}
