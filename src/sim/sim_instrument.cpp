@@ -66,8 +66,8 @@ SimTriggeredFault SimInstrument::TriggeredFaultOn(const std::string& line) {
     triggerFired_ = true;
   }
   if (!triggerOn_) return SimTriggeredFault::None;
-  const bool perLine = trigger.fault == SimTriggeredFault::Garbage || trigger.fault == SimTriggeredFault::Refusal;
-  return perLine && !matches ? SimTriggeredFault::None : trigger.fault;
+  const bool lineWide = trigger.fault == SimTriggeredFault::HangUp || trigger.fault == SimTriggeredFault::CutCable;
+  return lineWide || matches ? trigger.fault : SimTriggeredFault::None;
 }
 
 bool SimInstrument::LineDead() const {
@@ -76,8 +76,7 @@ bool SimInstrument::LineDead() const {
 }
 
 void SimInstrument::Emit(const std::string& bytes, bool answer) {
-  if (options_.faults.silent || cableCut_ || bytes.empty()) return;
-  if (triggerOn_ && (options_.faults.trigger.fault == SimTriggeredFault::Silence || LineDead())) return;
+  if (options_.faults.silent || cableCut_ || LineDead() || bytes.empty()) return;
   std::string sent = answer ? std::string(options_.faults.garbageBytes, kNoise) + bytes : bytes;
   if (!output_.empty() && output_.back().baud == baud_) {
     output_.back().bytes += sent;
@@ -205,6 +204,7 @@ void SimInstrument::FirmwareLine(uint64_t nowMs) {
   FirmwareReply reply{"\rERROR\r>"};
   if (!overflow && fault != SimTriggeredFault::Refusal) reply = shell_.Execute(line, nowMs);
   if (fault == SimTriggeredFault::Garbage) reply.answer = std::string("\r") + kGarbledText + "\r>";
+  if (fault == SimTriggeredFault::Silence) reply.answer.clear();
   Record(nowMs, FirmwareShell::TranscriptText(line), line.size(), shell_.TranscriptAnswer(line, reply.answer));
   Emit(reply.answer, true);
   switch (reply.action) {
@@ -305,6 +305,7 @@ void SimInstrument::LoaderFrame(uint64_t nowMs) {
     if (outcome.vectorsSet) restartPending_ = true;
     if (outcome.reservedViolation) violations_.push_back({nowMs, line[0] == 'X' ? "erase" : "write", outcome.address});
     if (fault == SimTriggeredFault::Garbage) outcome.answer = std::string(kGarbledText) + "\r";
+    if (fault == SimTriggeredFault::Silence) outcome.answer.clear();
   }
 
   const bool dropped = number == faults.dropAnswerFrame;

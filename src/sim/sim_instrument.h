@@ -79,7 +79,7 @@ class SimInstrument {
   // Counts `line` against the triggered fault and returns the fault that acts
   // on it (None when none does).
   SimTriggeredFault TriggeredFaultOn(const std::string& line);
-  // Whether the triggered fault keeps every byte from the instrument.
+  // Whether the triggered fault keeps every byte off the line.
   bool LineDead() const;
   void Emit(const std::string& bytes, bool answer);
   void Record(uint64_t nowMs, const std::string& line, size_t length, const std::string& answer);

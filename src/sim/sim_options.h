@@ -14,11 +14,11 @@
 // switched off and on, or plugged in again after a hang-up.
 enum class SimTriggeredFault {
   None,
-  Silence,   // from that line on it carries out what it hears and answers nothing
+  Silence,   // that line and each later one like it are carried out and not answered
   Garbage,   // that line and each later one like it are carried out and answered with noise
   Refusal,   // that line and each later one like it are refused ("ERROR", or "-" from the loader)
   HangUp,    // the line closes as that line arrives; it is neither carried out nor answered
-  CutCable,  // from that line on nothing crosses the line, that line included
+  CutCable,  // from that line on nothing crosses the line either way, that line included
 };
 
 struct SimFaultTrigger {

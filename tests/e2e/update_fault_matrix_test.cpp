@@ -3,7 +3,9 @@
 // up the line or has its cable cut. Every case ends with the message of that
 // step, no open descriptor on the port, and an instrument that the next run
 // updates with its settings intact (or, where the failed run left them
-// erased, the kept backup file brings them back).
+// erased, the kept backup file brings them back). A run that does not end
+// within the answer time-outs fails the case by ctest's time limit; the
+// run's own pauses are shortened through the fixture's seams.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -303,16 +305,16 @@ class UpdateFaultMatrixTest : public AppTest, public ::testing::WithParamInterfa
 
   void ExpectBoxes(const std::vector<Box>& expected) {
     const std::vector<Box> shown = Shown();
-    ASSERT_EQ(shown.size(), expected.size()) << Titles(shown);
+    ASSERT_EQ(shown.size(), expected.size()) << Described(shown);
     for (size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(shown[i].title, expected[i].title);
       std::string text = expected[i].text;
       const size_t at = text.find("PORT");
       if (at != std::string::npos) text.replace(at, 4, portText);
-        EXPECT_EQ(shown[i].text, text) << shown[i].title;
+      EXPECT_EQ(shown[i].text, text) << shown[i].title;
     }
   }
-  static std::string Titles(const std::vector<Box>& boxes) {
+  static std::string Described(const std::vector<Box>& boxes) {
     std::string titles;
     for (const Box& box : boxes) titles += "[" + box.title + ": " + box.text + "] ";
     return titles;
@@ -345,6 +347,7 @@ TEST_P(UpdateFaultMatrixTest, EndsWithItsMessageAFreePortAndAnInstrumentTheNextR
   // Nothing of the run still holds the port.
   EXPECT_EQ(DescriptorsOn(slave), 0);
   const bool hungUp = sim->Snapshot().mode == "unplugged";
+  EXPECT_EQ(hungUp, c.fault == SimTriggeredFault::HangUp);
   if (!hungUp) EXPECT_EQ(SerialProbePort(port), 1);
 
   // Switched off and on (plugged in again after a hang-up), the instrument
@@ -360,7 +363,7 @@ TEST_P(UpdateFaultMatrixTest, EndsWithItsMessageAFreePortAndAnInstrumentTheNextR
   ASSERT_EQ(Run(), kUpdateOk) << LogText();
   EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
   if (c.settingsFromKeptFile) {
-    ASSERT_FALSE(app->keptBackupFile().empty()) << Titles(Shown());
+    ASSERT_FALSE(app->keptBackupFile().empty()) << Described(Shown());
     ASSERT_NO_FATAL_FAILURE(RestoreFrom(app->keptBackupFile()));
   }
   ExpectSettingsBack(before, sim->Snapshot().settings, c.lost);

@@ -137,7 +137,7 @@ struct TriggerCase {
 TEST_F(SimFaultsTest, ATriggeredFaultStartsAtTheNthMatchingLineAndEndsWithAPowerCycle) {
   const std::string garbled = "\r\xFE%~\x13&\xFFq\x7F\r>";
   const TriggerCase cases[] = {
-      {"silence", SimTriggeredFault::Silence, "", "", ""},
+      {"silence", SimTriggeredFault::Silence, "", "", "\rA\r>"},
       {"garbage", SimTriggeredFault::Garbage, garbled, garbled, "\rA\r>"},
       {"refusal", SimTriggeredFault::Refusal, "\rERROR\r>", "\rERROR\r>", "\rA\r>"},
       {"cut cable", SimTriggeredFault::CutCable, "", "", ""},
