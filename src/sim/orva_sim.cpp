@@ -373,10 +373,14 @@ void OrvaSim::Transmit() {
 }
 
 void OrvaSim::HangUp() {
+  // Unplugged before the host can see the line close, so that a replug it
+  // asks for meanwhile finds the instrument gone.
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    instrument_->Unplug();
+  }
   port_.Close();
   RemoveLink();
-  std::lock_guard<std::mutex> lock(mu_);
-  instrument_->Unplug();
 }
 
 void OrvaSim::Publish() {
