@@ -66,10 +66,6 @@ struct Box {
 
 const std::string kUpdater = "The HandRead Firmware Updater";
 
-Box CannotConnect() {
-  return {"Connection Error", kUpdater + " is unable to connect to your HandRead\n on Comm Port \"PORT\".\n\n"
-                                         "Please check your serial cable and Comm Port choice."};
-}
 Box CannotLogIn() {
   return {"Connection Error", kUpdater + " is unable to log into to your HandRead\n on Comm Port \"PORT\".\n\n"
                                          "Please try again or contact your Orvalis representative."};
@@ -348,7 +344,9 @@ TEST_P(UpdateFaultMatrixTest, EndsWithItsMessageAFreePortAndAnInstrumentTheNextR
   EXPECT_EQ(DescriptorsOn(slave), 0);
   const bool hungUp = sim->Snapshot().mode == "unplugged";
   EXPECT_EQ(hungUp, c.fault == SimTriggeredFault::HangUp);
-  if (!hungUp) EXPECT_EQ(SerialProbePort(port), 1);
+  if (!hungUp) {
+    EXPECT_EQ(SerialProbePort(port), 1);
+  }
 
   // Switched off and on (plugged in again after a hang-up), the instrument
   // is updated by the next run.
