@@ -143,7 +143,9 @@ int32_t UpdaterApp::UpdatePhase2() {
     } else if (r == kProtocolFileAccessDenied || r == kProtocolFileBadHandle) {
       text = "The " + caption + " failed to read the settings file for your " + name +
              ".\n\nPlease try again or contact Orvalis for help." + "\n\nError: " + std::to_string(r);
-    } else if (r == kDevicePartial) {
+    } else if (r == kDevicePartial || (r >= 0 && session.capturedPartly)) {
+      // A capture that read only some of the settings restores only those:
+      // the user checks the others.
       text = "The " + caption + " failed to restore some of the settings for your " + name +
              ".\n\nPlease check the settings after this updater is finished.";
     } else if (r < 0) {

@@ -103,6 +103,7 @@ void UpdaterApp::timerStartTimer() {
   session.equationRecords = RecordSet{};
   session.savedMask = 0;
   session.settingsValid = false;
+  session.capturedPartly = false;
   state_.identity = InstrumentIdentity{};
   state_.settingsNotRetrieved = false;
 

@@ -1,6 +1,7 @@
 // orva-sim: a virtual instrument on a pseudo-terminal. Prints the port's
 // device path, then answers as the chosen instrument until SIGINT, SIGTERM
-// or SIGHUP; SIGUSR1 switches the instrument off and on.
+// or SIGHUP; SIGUSR1 switches the instrument off and on (or plugs it in
+// again after it hung up).
 #include <CLI/CLI.hpp>
 
 #include <csignal>
@@ -36,6 +37,38 @@ bool ParseRefusal(const std::string& text, uint32_t* frame, uint32_t* count) {
   return true;
 }
 
+// "KIND:COMMAND[:N]" into a triggered fault; KIND is silence, garbage,
+// refusal, hangup or cut.
+bool ParseFaultAt(const std::string& text, SimFaultTrigger* trigger) {
+  static const struct {
+    const char* name;
+    SimTriggeredFault fault;
+  } kinds[] = {{"silence", SimTriggeredFault::Silence}, {"garbage", SimTriggeredFault::Garbage},
+               {"refusal", SimTriggeredFault::Refusal}, {"hangup", SimTriggeredFault::HangUp},
+               {"cut", SimTriggeredFault::CutCable}};
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string kind = text.substr(0, colon);
+  std::string command = text.substr(colon + 1);
+  uint32_t occurrence = 1;
+  const size_t last = command.rfind(':');
+  if (last != std::string::npos) {
+    unsigned long n = 0;
+    char tail = 0;
+    if (std::sscanf(command.c_str() + last + 1, "%lu%c", &n, &tail) != 1 || n == 0 || n > UINT32_MAX) return false;
+    occurrence = static_cast<uint32_t>(n);
+    command.resize(last);
+  }
+  if (command.empty()) return false;
+  for (const auto& k : kinds) {
+    if (kind == k.name) {
+      *trigger = {k.fault, command, occurrence};
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +76,7 @@ int main(int argc, char** argv) {
   SimFaults& faults = options.faults;
   std::string typeCode = "HR";
   std::string refusal;
+  std::string faultAt;
   std::string hardwareRevision = "A";
 
   CLI::App app{"orva-sim: a virtual Orvalis instrument on a pseudo-terminal"};
@@ -65,6 +99,9 @@ int main(int argc, char** argv) {
   app.add_option("--refuse", refusal, "refuse loader frame K, and its re-sends, N times in all (K:N)");
   app.add_option("--cut-after", faults.cutAfterFrames, "cut the cable after loader frame K");
   app.add_option("--hangup-after", faults.hangUpAfterFrames, "close the line after loader frame K");
+  app.add_option("--fault-at", faultAt,
+                 "from the Nth line starting with COMMAND on: silence, garbage, refusal, hangup or cut "
+                 "(KIND:COMMAND[:N])");
   app.add_option("--garbage", faults.garbageBytes, "send N noise bytes before every answer");
   app.add_flag("--old-firmware", options.oldFirmware, "old Tl3 firmware: refuses \"get -ver\", answers \"show\"");
   app.add_flag("--no-radio", faults.noRadio, "no radio fitted: the radio commands answer \"No Radio\"");
@@ -121,6 +158,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orva-sim: --refuse takes K:N, two numbers from 1 up\n");
     return 2;
   }
+  if (!faultAt.empty() && !ParseFaultAt(faultAt, &faults.trigger)) {
+    std::fprintf(stderr, "orva-sim: --fault-at takes KIND:COMMAND[:N], KIND one of silence, garbage, refusal, hangup, cut\n");
+    return 2;
+  }
   const std::string problem = CheckSimOptions(options);
   if (!problem.empty()) {
     std::fprintf(stderr, "orva-sim: %s\n", problem.c_str());
@@ -146,7 +187,7 @@ int main(int argc, char** argv) {
     int received = 0;
     if (sigwait(&signals, &received) != 0) continue;
     if (received == SIGUSR1) {
-      sim.PowerCycle();
+      if (sim.Replug() == 0) sim.PowerCycle();
       continue;
     }
     break;

@@ -71,6 +71,9 @@ std::string CheckSimOptions(const SimOptions& options) {
   if (f.batteryPercent < 0 || f.batteryPercent > 100) return "the battery level must be 0 to 100";
   if ((f.refuseFrame == 0) != (f.refuseCount == 0)) return "a refused frame needs both its number and a count";
   if (f.garbageBytes > 64) return "at most 64 noise bytes before an answer";
+  if (f.trigger.fault != SimTriggeredFault::None && (f.trigger.command.empty() || f.trigger.occurrence == 0)) {
+    return "a triggered fault needs the command it starts at and an occurrence from 1 up";
+  }
   const SimSensorOptions& sensor = options.sensor;
   if (sensor.version.size() != 3 || !std::all_of(sensor.version.begin(), sensor.version.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return "the sensor version must be three digits, for example 356";
@@ -102,21 +105,10 @@ int32_t OrvaSim::Start() {
   const int32_t opened = port_.Open();
   if (opened < 0) return opened;
   slavePath_ = port_.slavePath();
-  if (!options_.linkPath.empty()) {
-    struct stat st {};
-    if (lstat(options_.linkPath.c_str(), &st) == 0) {
-      if (!S_ISLNK(st.st_mode)) {
-        port_.Close();
-        return -EEXIST;
-      }
-      ::unlink(options_.linkPath.c_str());
-    }
-    if (symlink(slavePath_.c_str(), options_.linkPath.c_str()) != 0) {
-      const int err = errno;
-      port_.Close();
-      return -err;
-    }
-    linkMade_ = true;
+  const int32_t linked = MakeLink();
+  if (linked < 0) {
+    port_.Close();
+    return linked;
   }
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
     const int err = errno;
@@ -141,6 +133,18 @@ int32_t OrvaSim::Start() {
     instrument_.reset();
     return -(e.code().value() ? e.code().value() : EAGAIN);
   }
+  return 1;
+}
+
+int32_t OrvaSim::MakeLink() {
+  if (options_.linkPath.empty()) return 1;
+  struct stat st {};
+  if (lstat(options_.linkPath.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) return -EEXIST;
+    ::unlink(options_.linkPath.c_str());
+  }
+  if (symlink(slavePath_.c_str(), options_.linkPath.c_str()) != 0) return -errno;
+  linkMade_ = true;
   return 1;
 }
 
@@ -169,6 +173,36 @@ void OrvaSim::Wake() {
 void OrvaSim::PowerCycle() {
   powerCycle_ = true;
   Wake();
+}
+
+int32_t OrvaSim::Replug() {
+  if (!thread_.joinable()) return -ESRCH;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (instrument_->mode() != SimMode::Unplugged) return 0;
+    replugResult_ = 0;
+  }
+  replug_ = true;
+  Wake();
+  std::unique_lock<std::mutex> lock(mu_);
+  changed_.wait_for(lock, std::chrono::seconds(5), [this] { return replugResult_ != 0; });
+  return replugResult_ != 0 ? replugResult_ : -ETIMEDOUT;
+}
+
+void OrvaSim::PlugIn() {
+  int32_t result = port_.open() ? 1 : port_.Open();
+  std::lock_guard<std::mutex> lock(mu_);
+  if (result > 0) {
+    slavePath_ = port_.slavePath();
+    result = MakeLink();
+    if (result < 0) port_.Close();
+  }
+  if (result > 0) {
+    // The new master reports a hang-up until a host opens the port.
+    hungUp_ = true;
+    instrument_->PlugIn(NowMs());
+  }
+  replugResult_ = result;
 }
 
 void OrvaSim::EraseInformationFlash() {
@@ -224,6 +258,10 @@ void OrvaSim::Run() {
     if (powerCycle_.exchange(false)) {
       std::lock_guard<std::mutex> lock(mu_);
       instrument_->PowerCycle(NowMs());
+      changed = true;
+    }
+    if (replug_.exchange(false)) {
+      PlugIn();
       changed = true;
     }
     if (eraseInformation_.exchange(false)) {
@@ -338,10 +376,14 @@ void OrvaSim::Transmit() {
 }
 
 void OrvaSim::HangUp() {
+  // Unplugged before the host can see the line close, so that a replug it
+  // asks for meanwhile finds the instrument gone.
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    instrument_->Unplug();
+  }
   port_.Close();
   RemoveLink();
-  std::lock_guard<std::mutex> lock(mu_);
-  instrument_->Unplug();
 }
 
 void OrvaSim::Publish() {

@@ -53,6 +53,11 @@ class OrvaSim {
   bool WaitFor(const std::function<bool(const SimSnapshot&)>& until, uint32_t timeoutMs) const;
   // Switches the instrument off and on.
   void PowerCycle();
+  // Plugs the instrument in again after it hung up: a new port (SlavePath()
+  // changes; the link, when there is one, is made again) and an instrument
+  // that starts afresh from its flash. Returns 1, 0 when it was not
+  // unplugged, or a negated errno.
+  int32_t Replug();
   // Erases the information flash: the settings return to their factory
   // values while the firmware keeps running (done by the simulator's thread
   // before it takes the next byte).
@@ -65,6 +70,10 @@ class OrvaSim {
   void ProcessInput();
   void Transmit();
   void HangUp();
+  // The thread's half of Replug.
+  void PlugIn();
+  // Makes the link to the slave: 1, or a negated errno.
+  int32_t MakeLink();
   // Tells waiters about a change and rewrites the state file.
   void Publish();
   bool WriteStateFile(const std::string& json);
@@ -80,6 +89,8 @@ class OrvaSim {
   std::atomic<bool> stopping_{false};
   std::atomic<bool> powerCycle_{false};
   std::atomic<bool> eraseInformation_{false};
+  std::atomic<bool> replug_{false};
+  int32_t replugResult_ = 0;  // guarded by mu_
 
   mutable std::mutex mu_;
   mutable std::condition_variable changed_;

@@ -9,6 +9,9 @@ constexpr size_t kMaxFirmwareLine = 256;
 constexpr size_t kMaxFrameLine = 1 + BslLoader::kMaxPayload + 1 + 4;
 constexpr size_t kTranscriptText = 80;
 constexpr char kNoise = '\xFF';
+// What a garbled answer holds instead of its text: no prompt, no loader
+// answer character, some of it not even ASCII.
+constexpr const char* kGarbledText = "\xFE%~\x13&\xFFq\x7F";
 
 bool Printable(char c) { return c >= 0x20 && c < 0x7F; }
 
@@ -54,8 +57,26 @@ SimInstrument::SimInstrument(const SimOptions& options, const InstrumentProfile&
   baudHistory_.push_back({0, hostBaud_, baud_});
 }
 
+SimTriggeredFault SimInstrument::TriggeredFaultOn(const std::string& line) {
+  const SimFaultTrigger& trigger = options_.faults.trigger;
+  if (trigger.fault == SimTriggeredFault::None) return SimTriggeredFault::None;
+  const bool matches = line.rfind(trigger.command, 0) == 0;
+  if (matches && ++triggerMatches_ == trigger.occurrence) {
+    triggerOn_ = true;
+    triggerFired_ = true;
+  }
+  if (!triggerOn_) return SimTriggeredFault::None;
+  const bool lineWide = trigger.fault == SimTriggeredFault::HangUp || trigger.fault == SimTriggeredFault::CutCable;
+  return lineWide || matches ? trigger.fault : SimTriggeredFault::None;
+}
+
+bool SimInstrument::LineDead() const {
+  const SimTriggeredFault fault = options_.faults.trigger.fault;
+  return triggerOn_ && (fault == SimTriggeredFault::CutCable || fault == SimTriggeredFault::HangUp);
+}
+
 void SimInstrument::Emit(const std::string& bytes, bool answer) {
-  if (options_.faults.silent || cableCut_ || bytes.empty()) return;
+  if (options_.faults.silent || cableCut_ || LineDead() || bytes.empty()) return;
   std::string sent = answer ? std::string(options_.faults.garbageBytes, kNoise) + bytes : bytes;
   if (!output_.empty() && output_.back().baud == baud_) {
     output_.back().bytes += sent;
@@ -103,7 +124,7 @@ void SimInstrument::NoteHostBaud(uint32_t baud, uint64_t nowMs) {
 
 void SimInstrument::Receive(const std::string& bytes, uint64_t nowMs) {
   for (char c : bytes) {
-    if (options_.faults.silent || cableCut_) {
+    if (options_.faults.silent || cableCut_ || LineDead()) {
       ++ignoredBytes_;
       continue;
     }
@@ -174,7 +195,16 @@ void SimInstrument::FirmwareLine(uint64_t nowMs) {
     Emit(airAnswer, true);
     return;
   }
-  const FirmwareReply reply = overflow ? FirmwareReply{"\rERROR\r>"} : shell_.Execute(line, nowMs);
+  const SimTriggeredFault fault = TriggeredFaultOn(line);
+  if (fault == SimTriggeredFault::HangUp) hangUp_ = true;
+  if (fault == SimTriggeredFault::HangUp || fault == SimTriggeredFault::CutCable) {
+    Record(nowMs, FirmwareShell::TranscriptText(line), line.size(), "");
+    return;
+  }
+  FirmwareReply reply{"\rERROR\r>"};
+  if (!overflow && fault != SimTriggeredFault::Refusal) reply = shell_.Execute(line, nowMs);
+  if (fault == SimTriggeredFault::Garbage) reply.answer = std::string("\r") + kGarbledText + "\r>";
+  if (fault == SimTriggeredFault::Silence) reply.answer.clear();
   Record(nowMs, FirmwareShell::TranscriptText(line), line.size(), shell_.TranscriptAnswer(line, reply.answer));
   Emit(reply.answer, true);
   switch (reply.action) {
@@ -250,12 +280,21 @@ void SimInstrument::LoaderFrame(uint64_t nowMs) {
   const uint32_t number = ++framesReceived_;
   const SimFaults& faults = options_.faults;
 
+  const SimTriggeredFault fault = TriggeredFaultOn(line);
+  if (fault == SimTriggeredFault::HangUp) hangUp_ = true;
+  if (fault == SimTriggeredFault::HangUp || fault == SimTriggeredFault::CutCable) {
+    Record(nowMs, FirmwareShell::TranscriptText(line), line.size(), "");
+    return;
+  }
+
   FrameOutcome outcome;
   if (faults.refuseFrame != 0 && number == faults.refuseFrame) {
     refusedFrame_ = line;
     refusalsLeft_ = faults.refuseCount;
   }
-  if (refusalsLeft_ > 0 && line == refusedFrame_) {
+  if (fault == SimTriggeredFault::Refusal) {
+    outcome.answer = "-\r";
+  } else if (refusalsLeft_ > 0 && line == refusedFrame_) {
     --refusalsLeft_;
     outcome.answer = "-\r";
   } else if (overflow) {
@@ -265,6 +304,8 @@ void SimInstrument::LoaderFrame(uint64_t nowMs) {
     if (outcome.infoErased) shell_.ResetSettings();
     if (outcome.vectorsSet) restartPending_ = true;
     if (outcome.reservedViolation) violations_.push_back({nowMs, line[0] == 'X' ? "erase" : "write", outcome.address});
+    if (fault == SimTriggeredFault::Garbage) outcome.answer = std::string(kGarbledText) + "\r";
+    if (fault == SimTriggeredFault::Silence) outcome.answer.clear();
   }
 
   const bool dropped = number == faults.dropAnswerFrame;
@@ -289,6 +330,15 @@ void SimInstrument::HostClosed(uint64_t nowMs) {
 void SimInstrument::PowerCycle(uint64_t nowMs) {
   if (mode_ == SimMode::Unplugged) return;
   cableCut_ = false;
+  triggerOn_ = false;
+  BeginRestart(nowMs);
+}
+
+void SimInstrument::PlugIn(uint64_t nowMs) {
+  if (mode_ != SimMode::Unplugged) return;
+  hostHolding_ = false;
+  cableCut_ = false;
+  triggerOn_ = false;
   BeginRestart(nowMs);
 }
 
@@ -326,7 +376,8 @@ SimSnapshot SimInstrument::Snapshot(uint64_t nowMs) const {
   s.mode = SimModeName(mode_);
   s.versionText = flash_.MarkerVersion();
   s.imageComplete = flash_.ImageComplete();
-  s.cableCut = cableCut_;
+  s.cableCut = cableCut_ || (triggerOn_ && options_.faults.trigger.fault == SimTriggeredFault::CutCable);
+  s.faultTriggered = triggerFired_;
   s.hostHolding = hostHolding_;
   s.hostOpens = hostOpens_;
   s.hostCloses = hostCloses_;

@@ -54,6 +54,8 @@ class SimInstrument {
   void EraseInformationFlash();
   // The simulator closed its side of the line: the instrument is gone.
   void Unplug() { mode_ = SimMode::Unplugged; }
+  // Plugged in again after a hang-up: it starts afresh from whatever flash holds.
+  void PlugIn(uint64_t nowMs);
 
   std::vector<Emission> TakeOutput();
   // True once, after the frame that the hang-up fault names.
@@ -74,6 +76,11 @@ class SimInstrument {
   void BusWake(uint64_t nowMs);
   void BusCommand(uint64_t nowMs);
   void LoaderFrame(uint64_t nowMs);
+  // Counts `line` against the triggered fault and returns the fault that acts
+  // on it (None when none does).
+  SimTriggeredFault TriggeredFaultOn(const std::string& line);
+  // Whether the triggered fault keeps every byte off the line.
+  bool LineDead() const;
   void Emit(const std::string& bytes, bool answer);
   void Record(uint64_t nowMs, const std::string& line, size_t length, const std::string& answer);
   void Record(uint64_t nowMs, const char* mode, const std::string& line, size_t length, const std::string& answer);
@@ -113,4 +120,9 @@ class SimInstrument {
   std::vector<ReservedViolation> violations_;
   std::deque<TranscriptEntry> transcript_;
   uint32_t transcriptDropped_ = 0;
+  // Lines that matched the triggered fault's command; whether it is on, and
+  // whether it ever was.
+  uint32_t triggerMatches_ = 0;
+  bool triggerOn_ = false;
+  bool triggerFired_ = false;
 };

@@ -6,6 +6,27 @@
 #include <string>
 #include <vector>
 
+// A fault that starts at a given command, so that a run can be made to fail
+// at any of its steps. It is armed by the `occurrence`-th line the instrument
+// receives that starts with `command` (firmware command lines and loader
+// frames alike, counted over the simulator's life: "get -ver", "boot", "X"
+// for erase frames, "W" for write frames) and lasts until the instrument is
+// switched off and on, or plugged in again after a hang-up.
+enum class SimTriggeredFault {
+  None,
+  Silence,   // that line and each later one like it are carried out and not answered
+  Garbage,   // that line and each later one like it are carried out and answered with noise
+  Refusal,   // that line and each later one like it are refused ("ERROR", or "-" from the loader)
+  HangUp,    // the line closes as that line arrives; it is neither carried out nor answered
+  CutCable,  // from that line on nothing crosses the line either way, that line included
+};
+
+struct SimFaultTrigger {
+  SimTriggeredFault fault = SimTriggeredFault::None;
+  std::string command;
+  uint32_t occurrence = 1;
+};
+
 // Faults and variations of the instrument; every one can be combined with the
 // others. Loader frames are counted from 1, in order of arrival, over the
 // simulator's whole life: every non-empty line the attached loader receives
@@ -29,6 +50,7 @@ struct SimFaults {
   uint32_t corruptPosts = 0;    // the first K "post" commands report the code corrupt
   uint32_t refusedSets = 0;     // the first K "set" commands answer "ERROR"
   std::string failingRead;      // "get" of this option (e.g. "-contr") answers "ERROR"; writes still work
+  SimFaultTrigger trigger;      // a fault that starts at a given command
 };
 
 // A radio module on the port, with radio instruments behind it that the host

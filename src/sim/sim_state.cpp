@@ -42,6 +42,7 @@ std::string SnapshotJson(const SimSnapshot& s) {
       {"versionText", s.versionText},
       {"imageComplete", s.imageComplete},
       {"cableCut", s.cableCut},
+      {"faultTriggered", s.faultTriggered},
       {"host", {{"holding", s.hostHolding}, {"opens", s.hostOpens}, {"closes", s.hostCloses}}},
       {"baud", {{"instrument", s.instrumentBaud}, {"host", s.hostBaud}}},
       {"baudHistory", baudHistory},

@@ -55,6 +55,7 @@ struct SimSnapshot {
   std::string versionText;  // what "get -ver" answers (from the marker in main flash)
   bool imageComplete = false;
   bool cableCut = false;
+  bool faultTriggered = false;  // the triggered fault was armed (it may be over since)
   bool hostHolding = false;  // a host holds the port open
   uint32_t hostOpens = 0;
   uint32_t hostCloses = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "sim_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -119,6 +120,95 @@ TEST_F(SimFaultsTest, HangUpClosesTheLineAfterFrameK) {
   host_.reset();
   struct stat st {};
   EXPECT_NE(stat(path.c_str(), &st), 0) << "the port is gone";
+}
+
+// ---- A fault that starts at a given command
+
+struct TriggerCase {
+  const char* name;
+  SimTriggeredFault fault;
+  // The second "get -batt" arms the fault: what it, the third and then
+  // another command get.
+  std::string armingAnswer;
+  std::string sameAnswer;
+  std::string otherAnswer;
+};
+
+TEST_F(SimFaultsTest, ATriggeredFaultStartsAtTheNthMatchingLineAndEndsWithAPowerCycle) {
+  const std::string garbled = "\r\xFE%~\x13&\xFFq\x7F\r>";
+  const TriggerCase cases[] = {
+      {"silence", SimTriggeredFault::Silence, "", "", "\rA\r>"},
+      {"garbage", SimTriggeredFault::Garbage, garbled, garbled, "\rA\r>"},
+      {"refusal", SimTriggeredFault::Refusal, "\rERROR\r>", "\rERROR\r>", "\rA\r>"},
+      {"cut cable", SimTriggeredFault::CutCable, "", "", ""},
+  };
+  for (const TriggerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimOptions options = FastOptions();
+    options.faults.trigger = {c.fault, "get -batt", 2};
+    StartSim(options);
+    EXPECT_EQ(host_->Command("get -batt"), "\r85\r>") << "the first one passes";
+    EXPECT_FALSE(sim_->Snapshot().faultTriggered);
+    EXPECT_EQ(host_->Command("get -batt", 200), c.armingAnswer);
+    EXPECT_EQ(host_->Command("get -batt", 200), c.sameAnswer);
+    EXPECT_EQ(host_->Command("get -hver", 200), c.otherAnswer);
+    EXPECT_TRUE(sim_->Snapshot().faultTriggered);
+    EXPECT_EQ(sim_->Snapshot().cableCut, c.fault == SimTriggeredFault::CutCable);
+
+    sim_->PowerCycle();
+    ASSERT_TRUE(sim_->WaitFor([](const SimSnapshot& s) { return s.restarts > 0 && s.mode == "firmware"; }, 2000));
+    EXPECT_EQ(host_->Command("get -batt"), "\r85\r>") << "the fault is over and never comes back";
+    host_.reset();
+    sim_.reset();
+  }
+}
+
+TEST_F(SimFaultsTest, ATriggeredFaultOnLoaderFrames) {
+  // Silence: the erase is carried out, unanswered; refusal: not carried out.
+  const struct {
+    SimTriggeredFault fault;
+    std::string answer;
+    uint32_t erases;
+  } cases[] = {
+      {SimTriggeredFault::Silence, "", 1},
+      {SimTriggeredFault::Garbage, "\xFE%~\x13&\xFFq\x7F\r", 1},
+      {SimTriggeredFault::Refusal, "-\r", 0},
+      {SimTriggeredFault::CutCable, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    SimOptions options = FastOptions();
+    options.faults.trigger = {c.fault, "X", 1};
+    StartSim(options);
+    StartLoader();
+    EXPECT_EQ(host_->Frame(frame1), "+21+\r");
+    EXPECT_EQ(host_->Frame(frame2, 300), c.answer);
+    EXPECT_EQ(sim_->Snapshot().infoErases, c.erases);
+    host_.reset();
+    sim_.reset();
+  }
+}
+
+TEST_F(SimFaultsTest, ATriggeredHangUpClosesTheLineUntilTheInstrumentIsPluggedInAgain) {
+  TempDir dir;
+  SimOptions options = FastOptions();
+  options.linkPath = dir.file("port");
+  options.faults.trigger = {SimTriggeredFault::HangUp, "post", 1};
+  StartSim(options);
+  host_->Send("post\r");
+  EXPECT_TRUE(host_->HungUp(1000));
+  ASSERT_TRUE(WaitForMode("unplugged"));
+  host_.reset();
+  struct stat st {};
+  EXPECT_NE(lstat(options.linkPath.c_str(), &st), 0) << "the port is gone";
+
+  ASSERT_EQ(sim_->Replug(), 1);
+  EXPECT_EQ(sim_->Replug(), 0) << "it is plugged in already";
+  ASSERT_TRUE(WaitForMode("firmware"));
+  host_ = std::make_unique<ScriptedHost>(options.linkPath);
+  ASSERT_TRUE(host_->ok());
+  EXPECT_EQ(host_->Command("post"), "\rCode Good!\r>");
+  EXPECT_TRUE(sim_->Snapshot().hostHolding);
 }
 
 TEST_F(SimFaultsTest, FaultsCombine) {

@@ -164,6 +164,12 @@ TEST_F(SimLineTest, StartRefusesBadOptionsAndAForeignLinkPath) {
       {"battery", [](SimOptions& o) { o.faults.batteryPercent = 101; }},
       {"refusal without count", [](SimOptions& o) { o.faults.refuseFrame = 4; }},
       {"loader rate", [](SimOptions& o) { o.loaderBaud = 12345; }},
+      {"triggered fault without its command", [](SimOptions& o) {
+         o.faults.trigger.fault = SimTriggeredFault::Silence;
+       }},
+      {"triggered fault at occurrence 0", [](SimOptions& o) {
+         o.faults.trigger = {SimTriggeredFault::Refusal, "post", 0};
+       }},
   };
   for (const Case& c : cases) {
     SimOptions options = FastOptions();

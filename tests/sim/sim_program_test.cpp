@@ -127,6 +127,34 @@ TEST(SimProgramTest, PowerCycleOnSigusr1) {
   EXPECT_EQ(sim.Wait(), 0);
 }
 
+TEST(SimProgramTest, AFaultAtACommandAndAReplugOnSigusr1AfterAHangUp) {
+  TempDir dir;
+  const std::string link = dir.file("port");
+  Program sim({"--fault-at", "hangup:get -batt:2", "--link", link});
+  ASSERT_FALSE(sim.Line().empty());
+  {
+    ScriptedHost host(link);
+    ASSERT_TRUE(host.ok());
+    EXPECT_EQ(host.Command("get -batt"), "\r85\r>");
+    host.Send("get -batt\r");
+    EXPECT_TRUE(host.HungUp(1000));
+  }
+  sim.Signal(SIGUSR1);
+  std::string battery;
+  // The instrument restarts (2 s for a HandRead) on a port that appears meanwhile.
+  for (int i = 0; i < 60 && battery.empty(); ++i) {
+    ScriptedHost again(link);
+    if (again.ok()) {
+      battery = again.Command("get -batt", 100);
+    } else {
+      usleep(100000);
+    }
+  }
+  EXPECT_EQ(battery, "\r85\r>") << "plugged in again, on the same link, without the fault";
+  sim.Signal(SIGINT);
+  EXPECT_EQ(sim.Wait(), 0);
+}
+
 TEST(SimProgramTest, EachKindRunsItsOwnVersionUnlessAskedForAnother) {
   struct Case {
     std::vector<std::string> args;
@@ -152,6 +180,7 @@ TEST(SimProgramTest, RefusesBadArguments) {
   const std::vector<std::vector<std::string>> cases = {
       {"--type", "XYZ"}, {"--type", "HB"},    {"--old-firmware"}, {"--radio", "TWO WORDS"},
       {"--version", "one"}, {"--refuse", "3"}, {"--hver", "AB"},  {"--bogus"},
+      {"--fault-at", "loud:post"}, {"--fault-at", "silence:"}, {"--fault-at", "cut:post:0"},
   };
   for (const auto& args : cases) {
     Program sim(args);
