@@ -101,7 +101,7 @@ int32_t OrvaSerial::DSWait(uint32_t msTimeout, char ch) {
   Line& l = line();
   std::string_view answer = l.next < l.answers.size() ? l.answers[l.next++] : std::string_view();
   if (answer.size() > kReadBufferSize - 1) answer = answer.substr(0, kReadBufferSize - 1);
-  std::memcpy(readBuffer_, answer.data(), answer.size());
+  answer.copy(readBuffer_, answer.size());
   readBuffer_[answer.size()] = '\0';
   if (!answer.empty() && answer.find(ch) != std::string_view::npos) {
     pending_ = true;
