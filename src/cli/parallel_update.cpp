@@ -32,16 +32,40 @@ bool answersAsInstrument(OrvaLog& log, const std::string& port) {
   return r > 0 || r == kBSLLoaderActive || r == kBSLLoaderWaiting;
 }
 
-// What the port list shows for each port; the port itself when unlisted.
-std::vector<std::string> displayNames(CliContext& context, const std::vector<std::string>& ports) {
+// The port list, read once per command: listing opens every port for a
+// moment.
+std::vector<PortEntry> listPorts(CliContext& context) {
   PortEntry table[kPortTableSize];
   int32_t count = kPortTableSize;
   if (CommPortEnum(nullptr, table, &count, false, context.portOptions()) <= 0) count = 0;
+  return std::vector<PortEntry>(table, table + count);
+}
+
+// The listed ports that are not busy and answer as an instrument (its
+// firmware, or its loader left running by an interrupted update); all are
+// asked at once.
+std::vector<std::string> instrumentPorts(CliContext& context, const std::vector<PortEntry>& listed) {
+  std::vector<char> answers(listed.size(), 0);
+  std::vector<std::thread> probes;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (!listed[i].access) continue;
+    probes.emplace_back([&, i] { answers[i] = answersAsInstrument(context.log(), listed[i].portName); });
+  }
+  for (std::thread& probe : probes) probe.join();
+  std::vector<std::string> ports;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (answers[i]) ports.push_back(listed[i].portName);
+  }
+  return ports;
+}
+
+// What the port list shows for each port; the port itself when unlisted.
+std::vector<std::string> displayNames(const std::vector<PortEntry>& listed, const std::vector<std::string>& ports) {
   std::vector<std::string> names;
   for (const std::string& port : ports) {
     std::string name = port;
-    for (int32_t i = 0; i < count; ++i) {
-      if (table[i].portName == port) name = table[i].displayName;
+    for (const PortEntry& entry : listed) {
+      if (entry.portName == port) name = entry.displayName;
     }
     names.push_back(name);
   }
@@ -50,28 +74,11 @@ std::vector<std::string> displayNames(CliContext& context, const std::vector<std
 
 }  // namespace
 
-std::vector<std::string> InstrumentPorts(CliContext& context) {
-  PortEntry table[kPortTableSize];
-  int32_t count = kPortTableSize;
-  if (CommPortEnum(nullptr, table, &count, false, context.portOptions()) <= 0) count = 0;
-  std::vector<char> answers(static_cast<size_t>(count), 0);
-  std::vector<std::thread> probes;
-  for (int32_t i = 0; i < count; ++i) {
-    if (!table[i].access) continue;
-    probes.emplace_back([&, i] { answers[i] = answersAsInstrument(context.log(), table[i].portName); });
-  }
-  for (std::thread& probe : probes) probe.join();
-  std::vector<std::string> ports;
-  for (int32_t i = 0; i < count; ++i) {
-    if (answers[i]) ports.push_back(table[i].portName);
-  }
-  return ports;
-}
-
 int RunParallelUpdate(CliContext& context, const UpdateAsk& ask) {
-  const std::vector<std::string> ports = ask.allPorts ? InstrumentPorts(context) : ask.ports;
+  const std::vector<PortEntry> listed = listPorts(context);
+  const std::vector<std::string> ports = ask.allPorts ? instrumentPorts(context, listed) : ask.ports;
   if (ports.empty()) return context.Fail(kUpdateNoConnection, "no instrument answers on any port");
-  const std::vector<std::string> shown = displayNames(context, ports);
+  const std::vector<std::string> shown = displayNames(listed, ports);
 
   const bool terminal = &context.err() == &std::cerr && isatty(STDERR_FILENO);
   RunBoard board(context.err(), terminal);

@@ -12,11 +12,6 @@
 #include "run_board.h"
 #include "update_console.h"
 
-// The listed ports that are not busy and answer as an instrument (its
-// firmware, or its loader left running by an interrupted update); all are
-// asked at once.
-std::vector<std::string> InstrumentPorts(CliContext& context);
-
 // Updates the ports of `ask` (its --port list, or the instrument ports with
 // --all-ports) at once: the board while they run, then the summary table,
 // or with --json {"result", "runs": [...]}, one update report per port.
