@@ -73,17 +73,17 @@ void UpdaterApp::FormShow() {
   window_.SetLabel(WindowLabel::lblConnect, "Connect " + state_.instrumentName + " to computer comm port.");
 
   // The shared objects, the port list and the image's figures.
-  state_.protocol = std::make_unique<Orva_protocol>(state_.log.get(), environment_.accessCode);
-  state_.loader = environment_.image ? std::make_unique<OrvaBSLHost>(state_.log.get(), *environment_.image)
-                                     : std::make_unique<OrvaBSLHost>(state_.log.get());
+  LineClock* clock = environment_.clock;
+  state_.protocol = std::make_unique<Orva_protocol>(state_.log.get(), environment_.accessCode, clock);
+  state_.loader = std::make_unique<OrvaBSLHost>(
+      state_.log.get(), environment_.image ? *environment_.image : EmbeddedFirmwareImage(), clock);
   state_.loader->SetBootGuardWord(environment_.bootGuardWord);
-  state_.loader->SetLoaderPause(environment_.loaderPause);
   // A close the guard could not refuse also ends the loader's connect.
   state_.loader->SetConnectStop([this] { return StopRequested(); });
   state_.loader->SetLoaderProgress([this](uint32_t total, uint32_t done, int32_t stage, char kind) {
     return LoaderProgress(total, done, stage, kind);
   });
-  state_.serial = std::make_unique<OrvaSerial>(state_.log.get());
+  state_.serial = std::make_unique<OrvaSerial>(state_.log.get(), clock);
 
   window_.PortListClear();
   int32_t count = EnumeratePorts();

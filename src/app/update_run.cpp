@@ -61,8 +61,8 @@ void UpdaterApp::StepProgress(int32_t amount) {
 }
 
 void UpdaterApp::Pause(uint32_t ms) {
-  if (environment_.pause) {
-    environment_.pause(ms);
+  if (environment_.clock) {
+    environment_.clock->Pause(ms);
   } else {
     DSPause(ms);
   }
@@ -163,30 +163,23 @@ void UpdaterApp::timerStartTimer() {
   if (closing_) window_.CloseWindow();
 }
 
-std::string UpdaterApp::ConnectionErrorText(int32_t code) const {
+std::string UpdaterApp::ConnectionErrorText(int32_t code, LineOpenFailure failure) const {
   const std::string caption = window_.Caption();
   const std::string& name = state_.instrumentName;
   const std::string port = PortText();
-  // Some system error numbers are also codes of the channel (-1, -6, -13):
-  // only a port that really cannot be opened gets a port's message.
-  int32_t portError = code;
-  if (code == -EPERM || code == -ENXIO || code == -EACCES) {
-    const int32_t probe = SerialProbePort(SerialDevicePath(state_.portName));
-    portError = probe < 0 ? probe : 0;
-  }
-  switch (portError) {
-    case -EBUSY:
+  // A port that could not be opened gets a port's message, chosen by what
+  // kind of failure it was: its number may also be a code of the channel.
+  switch (failure) {
+    case LineOpenFailure::InUse:
       return "Comm Port \"" + port + "\" is already in use by another application.\n" +
              "Please choose a new Comm Port to use or quit the application using this port.";
-    case -ENOENT:
-    case -ENODEV:
-    case -ENXIO:
+    case LineOpenFailure::NotAvailable:
       return "Comm Port \"" + port + "\" isn't available.\nPlease choose a new Comm Port to use.";
-    default:
-      if (IsPortAccessError(portError)) {
-        return "Comm Port \"" + port + "\" may not be opened by your user account.\n" +
-               PortAccessAdvice(state_.portName);
-      }
+    case LineOpenFailure::NoAccess:
+      return "Comm Port \"" + port + "\" may not be opened by your user account.\n" +
+             PortAccessAdvice(state_.portName);
+    case LineOpenFailure::Other:
+    case LineOpenFailure::None:
       break;
   }
   switch (code) {
@@ -217,16 +210,18 @@ int32_t UpdaterApp::UpdateInstrument() {
 
   int32_t r = session.DPConnect(state_.portName.c_str(), kBaudCode9600, kDefaultSerialTries, &identity);
   foundIdentity_ = identity;
+  LineOpenFailure openFailure = session.channel.openFailure();
   if (r == kUpdateNoConnection) {
     // The firmware is silent: an update cut off in the loader may have left
     // the loader running.
     FillIdentity(kBuildType, kVersionUnknown, &identity);
     r = loader.BSLCheck(state_.portName, static_cast<int32_t>(identity.loaderBaudRate));
+    openFailure = loader.openFailure();
     loader.BSLClose();
   }
   const bool loaderActive = r == kBSLLoaderActive || r == kBSLLoaderWaiting;
   if (r < 0 && !loaderActive) {
-    ErrorOK(ConnectionErrorText(r), "Connection Error", MessageKind::kError);
+    ErrorOK(ConnectionErrorText(r, openFailure), "Connection Error", MessageKind::kError);
     return kUpdateNoConnection;
   }
   StepProgress(2);

@@ -47,10 +47,10 @@ struct AppEnvironment {
   std::string bootGuardWord = "OBSL";
   // The maker's web site (scheme and host) for the addresses the notices give.
   std::string makerWebSite = kDefaultMakerWebSite;
-  // How the run pauses (the restart delay, between reconnections) and how
-  // the loader protocol does; DSPause when empty. Tests shorten them.
-  PauseFunction pause;
-  PauseFunction loaderPause;
+  // The clock the run's links keep and its pauses (the restart delay,
+  // between reconnections) take; the system clock when null. Tests give a
+  // virtual clock, or one that shortens the pauses.
+  LineClock* clock = nullptr;
   // The version check the tWebCheck timer runs (silently); none when empty.
   std::function<void()> versionCheck;
   // One of several updates at once: the backup file is named after the
@@ -134,7 +134,7 @@ class UpdaterApp {
   // Phase 2: loader, erase, upload, restart, check, restore.
   int32_t UpdatePhase2();
   // The message of a failed connection, by its code.
-  std::string ConnectionErrorText(int32_t code) const;
+  std::string ConnectionErrorText(int32_t code, LineOpenFailure failure) const;
   std::string LoaderErrorText(int32_t code) const;
   // Saves the settings (phase 1, step 13); returns 1 or the run's result.
   int32_t SaveSettings();

@@ -45,13 +45,13 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
     const std::string boot = "boot " + bootGuardWord_ + "\r";
     int32_t rc = DSWrite(boot.data(), static_cast<uint32_t>(boot.size()), &written);
     if (rc < 0) return rc;
-    Pause(kAfterBootMs);
+    DSPause(kAfterBootMs);
     rc = DSRead(answer, kProbeAnswerSize - 1, &got);
     if (rc < 0) return rc;
 
     if (contains(answer, "ERROR")) {
       result = kBSLUnexpectedAnswer;
-      Pause(kRetryPauseMs);
+      DSPause(kRetryPauseMs);
       continue;
     }
     if (contains(answer, "OrvaBSL MISSING")) {
@@ -64,7 +64,7 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
     }
     if (got == 0) {
       result = kBSLNoLoader;
-      Pause(kRetryPauseMs);
+      DSPause(kRetryPauseMs);
       continue;
     }
     if (contains(answer, "OK") || contains(answer, "$$")) result = kBSLOk;
@@ -86,7 +86,7 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
       std::memset(answer, 0, sizeof answer);
       int32_t rc = DSWrite("\r", 1, &written);
       if (rc < 0) return rc;
-      Pause(kAfterAttachMs);
+      DSPause(kAfterAttachMs);
       rc = DSRead(answer, kProbeAnswerSize - 1, &got);
       if (rc < 0) return rc;
       if (answer[0] != '$') {
@@ -99,7 +99,7 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
       std::snprintf(request, sizeof request, "%c", kConnectRequest);
       rc = DSWrite(request, 1, &written);
       if (rc < 0) return rc;
-      Pause(kAfterAttachMs);
+      DSPause(kAfterAttachMs);
       rc = DSRead(answer, kProbeAnswerSize - 1, &got);
       if (rc < 0) return rc;
       if (std::strchr(answer, '#')) {
@@ -107,7 +107,7 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
         break;
       }
       result = kBSLUnexpectedAnswer;
-      Pause(kRetryPauseMs);
+      DSPause(kRetryPauseMs);
     }
   }
 
@@ -134,14 +134,14 @@ int32_t OrvaBSLHost::BSLCheck(const std::string& portName, int32_t baud) {
     }
     connected_ = true;
   }
-  Pause(kAfterOpenMs);
+  DSPause(kAfterOpenMs);
   DSPurge(1);
   char answer[kProbeAnswerSize] = {};
   uint32_t written = 0;
   uint32_t got = 0;
   int32_t rc = DSWrite("\r", 1, &written);
   if (rc < 0) return rc;
-  Pause(kAfterProbeMs);
+  DSPause(kAfterProbeMs);
   rc = DSRead(answer, kProbeAnswerSize - 1, &got);
   if (rc < 0) return rc;
   if (std::strchr(answer, '?')) {
@@ -173,7 +173,7 @@ int32_t OrvaBSLHost::BSLConnect(const std::string& portName, int32_t baud, bool 
     return rc;
   }
   connected_ = true;
-  Pause(kAfterOpenMs);
+  DSPause(kAfterOpenMs);
 
   int32_t result = kBSLOk;
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
@@ -192,12 +192,12 @@ int32_t OrvaBSLHost::BSLConnect(const std::string& portName, int32_t baud, bool 
     rc = BSLCommand('g', static_cast<const char*>(nullptr), 0, '\r', answer, &ms);
     if (rc < 0) {
       result = rc;
-      Pause(kRetryPauseMs);
+      DSPause(kRetryPauseMs);
       continue;
     }
     if (contains(answer, "ERROR")) {
       result = kBSLUnexpectedAnswer;
-      Pause(kRetryPauseMs);
+      DSPause(kRetryPauseMs);
       continue;
     }
     // A loader numbers its versions from 1; "+0+" or a negative number is no version.
@@ -222,6 +222,6 @@ int32_t OrvaBSLHost::BSLClose() {
   if (!connected_) return 0;
   int32_t rc = DSClose();
   connected_ = false;
-  Pause(kAfterCloseMs);
+  DSPause(kAfterCloseMs);
   return rc;
 }

@@ -19,7 +19,7 @@ constexpr uint32_t kBlockBytes = kBlockCharacters / 2;
 constexpr uint32_t kProgressStep = 512;     // image characters between reports
 constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
 
-int elapsedSeconds(uint32_t start) { return static_cast<int>((DSMilliseconds() - start) / 1000); }
+int wholeSeconds(uint32_t ms) { return static_cast<int>(ms / 1000); }
 
 }  // namespace
 
@@ -32,7 +32,7 @@ int32_t OrvaBSLHost::BSLSendAddress(uint32_t address, bool fiveDigits) {
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
     result = BSLCommand('@', text, static_cast<uint32_t>(length), '\r', answer, &ms);
     if (result >= 0) break;
-    Pause(kRetryPauseMs);
+    DSPause(kRetryPauseMs);
   }
   if (result >= 0) {
     Log(kLogMilestone, "BSLSendAddress (%05X) successful", address);
@@ -49,7 +49,7 @@ int32_t OrvaBSLHost::EraseSegment(uint32_t address, bool fiveDigits) {
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
     result = BSLCommand('X', &address, 1, '\r', answer, &ms, fiveDigits);
     if (result >= 0) break;
-    Pause(kRetryPauseMs);
+    DSPause(kRetryPauseMs);
   }
   return result;
 }
@@ -95,7 +95,7 @@ int32_t OrvaBSLHost::BSLEraseFlash(uint32_t from, uint32_t to, bool fiveDigits) 
     if (InReservedArea(address)) address = kAboveReserved;
   }
   ReportProgress(total, total, 2, 'X');
-  const long seconds = elapsedSeconds(begin);
+  const long seconds = wholeSeconds(DSMilliseconds() - begin);
   if (result < 0) {
     Log(kLogFailure, "BSLEraseFlash failed with error %d (%ld s)", result, seconds);
   } else {
@@ -111,7 +111,7 @@ int32_t OrvaBSLHost::SendBlock(const char* block, uint32_t length, uint32_t addr
   for (uint32_t attempt = 1; attempt <= retries_; ++attempt) {
     result = BSLCommand('W', block, length, '\r', answer, &ms);
     if (result >= 0) break;
-    Pause(kRetryPauseMs);
+    DSPause(kRetryPauseMs);
     if (attempt == retries_) break;
     // The loader may have moved its write address with the refused block.
     int32_t rc = BSLSendAddress(address, fiveDigits);
@@ -164,7 +164,7 @@ int32_t OrvaBSLHost::BSLSendFirmware(bool fiveDigits) {
   }
   if (blockLength > 0 && result > 0) result = SendBlock(block, blockLength, address, fiveDigits);
 
-  const int seconds = elapsedSeconds(begin);
+  const int seconds = wholeSeconds(DSMilliseconds() - begin);
   ReportProgress(imageLength_, imageLength_, 2, 'W');
   if (result < 0) {
     Log(kLogFailure, "BSLSendFirmware failed with error %d (%d s)", result, seconds);
@@ -175,14 +175,14 @@ int32_t OrvaBSLHost::BSLSendFirmware(bool fiveDigits) {
 }
 
 int32_t OrvaBSLHost::BSLSendVectors() {
-  Pause(kBeforeVectorsMs);
+  DSPause(kBeforeVectorsMs);
   char answer[kMinAnswerBuffer];
   uint32_t ms = 0;
   int32_t result = kBSLNoAttempt;
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
     result = BSLCommand('V', vectors_, kVectorCount, '+', answer, &ms, false);
     if (result >= 0) break;
-    Pause(kRetryPauseMs);
+    DSPause(kRetryPauseMs);
   }
   if (result < 0) {
     Log(kLogFailure, "BSLSendVectors failed with error %d", result);

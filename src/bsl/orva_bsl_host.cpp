@@ -18,7 +18,7 @@ constexpr size_t kBootGuardWordLength = 4;
 
 }  // namespace
 
-OrvaBSLHost::OrvaBSLHost(OrvaLog* log, const BuiltInImage& image) : OrvaSerial(log) {
+OrvaBSLHost::OrvaBSLHost(OrvaLog* log, const BuiltInImage& image, LineClock* clock) : OrvaSerial(log, clock) {
   InstallBuiltInImage(image);
   commandBuffer_.reset(new (std::nothrow) char[kFrameBufferSize]);
   payloadBuffer_.reset(new (std::nothrow) char[kFrameBufferSize]);
@@ -62,14 +62,6 @@ int32_t OrvaBSLHost::SetBootGuardWord(const std::string& word) {
 bool OrvaBSLHost::ReportProgress(uint32_t total, uint32_t done, int32_t stage, char kind) {
   if (!progress_ || !progressHook_) return true;
   return progressHook_(total, done, stage, kind);
-}
-
-void OrvaBSLHost::Pause(uint32_t ms) const {
-  if (pause_) {
-    pause_(ms);
-  } else {
-    DSPause(ms);
-  }
 }
 
 void OrvaBSLHost::Log(uint32_t level, const char* format, ...) const {

@@ -20,8 +20,9 @@ using LoaderProgress = std::function<bool(uint32_t total, uint32_t done, int32_t
 class OrvaBSLHost : public OrvaSerial {
  public:
   // Installs and checks `image` (the build's own by default); the outcome is
-  // constructorResult(): 0, -60 or -101.
-  explicit OrvaBSLHost(OrvaLog* log, const BuiltInImage& image = EmbeddedFirmwareImage());
+  // constructorResult(): 0, -60 or -101. The loader protocol's pauses and
+  // time-outs run on `clock` (the system clock when null).
+  explicit OrvaBSLHost(OrvaLog* log, const BuiltInImage& image = EmbeddedFirmwareImage(), LineClock* clock = nullptr);
   ~OrvaBSLHost() override;
 
   // ---- Firmware image and TI-Text files
@@ -71,9 +72,6 @@ class OrvaBSLHost : public OrvaSerial {
 
   // ---- Settings
   void SetLoaderProgress(LoaderProgress hook) { progressHook_ = std::move(hook); }
-  // Takes the fixed pauses of the loader protocol (DSPause when empty). Tests
-  // shorten or record them; the answer time-outs stay as they are.
-  void SetLoaderPause(PauseFunction pause) { pause_ = std::move(pause); }
   // Asked before each step of BSLConnect (each attempt of "boot", attach and
   // version request); true ends the connect with -40.
   void SetConnectStop(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
@@ -102,7 +100,6 @@ class OrvaBSLHost : public OrvaSerial {
   int32_t EraseSegment(uint32_t address, bool fiveDigits);
   // Calls the hook when the progress flag is set; true means go on.
   bool ReportProgress(uint32_t total, uint32_t done, int32_t stage, char kind);
-  void Pause(uint32_t ms) const;
   bool StopRequested() const { return stopRequested_ && stopRequested_(); }
   void Log(uint32_t level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
 
@@ -121,7 +118,6 @@ class OrvaBSLHost : public OrvaSerial {
   std::unique_ptr<char[]> commandBuffer_;
   std::unique_ptr<char[]> payloadBuffer_;
   LoaderProgress progressHook_;
-  PauseFunction pause_;
   std::function<bool()> stopRequested_;
   std::string bootGuardWord_ = "OBSL";
 };

@@ -35,7 +35,7 @@ struct CliEnvironment {
   std::ostream* out;
   std::ostream* err;
   PortEnumOptions ports;
-  PauseFunction loaderPause = {};  // the loader protocol's pauses; empty: real time
+  LineClock* clock = nullptr;  // the clock the links keep; null: the system clock
 };
 
 class CliContext {
@@ -50,7 +50,7 @@ class CliContext {
   const std::string& dataFolder() const { return dataFolder_; }
   OrvaLog& log() { return *log_; }
   const PortEnumOptions& portOptions() const { return environment_.ports; }
-  const PauseFunction& loaderPause() const { return environment_.loaderPause; }
+  LineClock* clock() const { return environment_.clock; }
   std::ostream& out() { return *environment_.out; }
   std::ostream& err() { return *environment_.err; }
 

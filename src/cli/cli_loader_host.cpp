@@ -7,7 +7,6 @@
 #include "port_access.h"
 
 int32_t PrepareLoaderHost(CliContext& context, OrvaBSLHost& host, const std::string& firmwareFile, int* exitStatus) {
-  host.SetLoaderPause(context.loaderPause());
   int32_t rc = host.constructorResult();
   if (rc < 0) {
     *exitStatus = context.Fail(rc, "the built-in firmware image is not usable: " + LoaderResultText(rc));
@@ -58,6 +57,6 @@ std::string LoaderResultText(int32_t code) {
   return "error " + std::to_string(code);
 }
 
-std::string PortAccessNote(int32_t code, const std::string& port) {
-  return code == -EACCES ? PortAccessAdvice(port) + "\n" : std::string();
+std::string PortAccessNote(LineOpenFailure failure, const std::string& port) {
+  return failure == LineOpenFailure::NoAccess ? PortAccessAdvice(port) + "\n" : std::string();
 }

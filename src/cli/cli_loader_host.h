@@ -26,7 +26,6 @@ int32_t TakeBootWord(OrvaBSLHost& host, std::string* error);
 // A person's description of a loader result code.
 std::string LoaderResultText(int32_t code);
 
-// For a result of opening `port` that says the user has no permission
-// (EACCES), a line on how to get access; "" otherwise. (EPERM is left out:
-// its number is the loader's refusal, -1.)
-std::string PortAccessNote(int32_t code, const std::string& port);
+// When opening `port` failed for lack of permission, a line on how to get
+// access; "" otherwise.
+std::string PortAccessNote(LineOpenFailure failure, const std::string& port);

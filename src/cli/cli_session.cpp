@@ -47,7 +47,7 @@ std::string IdentityText(const InstrumentIdentity& id) {
 }  // namespace
 
 std::unique_ptr<Orva_protocol> MakeCliSession(CliContext& context) {
-  auto session = std::make_unique<Orva_protocol>(&context.log());
+  auto session = std::make_unique<Orva_protocol>(&context.log(), kDefaultAccessCode, context.clock());
   if (const char* code = std::getenv(kAccessCodeVariable); code && session->SetAccessCode(code) < 0) return nullptr;
   return session;
 }

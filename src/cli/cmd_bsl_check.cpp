@@ -16,13 +16,12 @@ struct CheckOptions {
 };
 
 int RunBslCheck(CliContext& context, const CheckOptions& options) {
-  OrvaBSLHost host(&context.log());
-  host.SetLoaderPause(context.loaderPause());
+  OrvaBSLHost host(&context.log(), EmbeddedFirmwareImage(), context.clock());
   int32_t rc = host.BSLCheck(options.port, options.baud);
   host.BSLClose();
   nlohmann::json report{{"port", options.port}, {"baud", options.baud}};
   return context.Finish(rc, report, options.port + ": " + LoaderResultText(rc) + " (" + std::to_string(rc) + ")\n" +
-                                          PortAccessNote(rc, options.port));
+                                          PortAccessNote(host.openFailure(), options.port));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ class InterruptGuard {
 };
 
 int RunFlash(CliContext& context, const FlashOptions& options) {
-  OrvaBSLHost host(&context.log());
+  OrvaBSLHost host(&context.log(), EmbeddedFirmwareImage(), context.clock());
   int status = kCliExitOk;
   if (PrepareLoaderHost(context, host, options.firmware, &status) < 0) return status;
   if (ApplyBootWord(context, host, &status) < 0) return status;
@@ -126,7 +126,7 @@ int RunFlash(CliContext& context, const FlashOptions& options) {
   if (failedStep) {
     text << "orvabsl-cli: flash failed at " << failedStep << ": " << LoaderResultText(result) << " (error " << result
          << ")\n"
-         << PortAccessNote(result, options.port);
+         << PortAccessNote(host.openFailure(), options.port);
   } else {
     text << "Flashed " << host.description() << " through OrvaBSL version " << host.loaderVersion() << " in "
          << static_cast<int>(seconds) << " seconds\n";

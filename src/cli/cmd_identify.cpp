@@ -48,7 +48,7 @@ std::string failureText(int32_t code) {
 }
 
 int RunIdentify(CliContext& context, const IdentifyOptions& options) {
-  Humo_Protocol channel(&context.log());
+  Humo_Protocol channel(&context.log(), context.clock());
   ChannelOptions channelOptions{};
   ConfigureChannel(channel, &channelOptions, 0);
   channelOptions.serialTries = options.tries;

@@ -44,7 +44,7 @@ ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, Console
   environment.dataFolder = ask.dataFolder.empty() ? context.dataFolder() : ask.dataFolder;
   environment.errorFile = context.log().fileName();
   environment.portOptions = context.portOptions();
-  environment.loaderPause = context.loaderPause();
+  environment.clock = context.clock();
   environment.severalPorts = severalPorts;
 
   MemorySettingsStore settings;

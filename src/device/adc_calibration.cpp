@@ -40,7 +40,7 @@ int32_t writeCalibration(Humo_Protocol& channel, const char* name, const AdcCali
   if (rc < 0) return rc;
   if (!AnswerContains(answer, "OK")) return kDeviceBadAnswer;
   channel.Log(kLogDetail, "ADCcalCommand set %s %u %u %u %u %u %u %u %u %u %u %u (%d ms)", name, s[0], o[0], s[1],
-              o[1], s[2], o[2], s[3], o[3], s[4], o[4], check, ElapsedSince(start));
+              o[1], s[2], o[2], s[3], o[3], s[4], o[4], check, ElapsedSince(channel, start));
   return 1;
 }
 
@@ -56,7 +56,7 @@ int32_t readCalibration(Humo_Protocol& channel, const char* name, AdcCalibration
   int count = ParseAdcAnswer(answer, shortForm, &read);
   if (count != AdcAnswerCount(shortForm)) {
     channel.Log(kLogDetail, "ADCcalCommand only found %d of %d cal %s factors (%d ms)", count,
-                AdcAnswerCount(false), name, ElapsedSince(start));
+                AdcAnswerCount(false), name, ElapsedSince(channel, start));
     return kDeviceBadAnswer;
   }
   *cal = read.calibration;
@@ -64,7 +64,7 @@ int32_t readCalibration(Humo_Protocol& channel, const char* name, AdcCalibration
   const uint8_t* o = cal->offsets;
   channel.Log(kLogDetail, "ADCcalCommand found (%s) %s %u %u %u %u %u %u %u %u %u %u %u (%d ms)",
               read.valid ? "valid" : "not valid", name, s[0], o[0], s[1], o[1], s[2], o[2], s[3], o[3], s[4], o[4],
-              static_cast<unsigned>(read.check), ElapsedSince(start));
+              static_cast<unsigned>(read.check), ElapsedSince(channel, start));
   return read.valid ? 1 : kDeviceUnsupported;
 }
 
@@ -76,7 +76,7 @@ int32_t ADCcalCommand(Humo_Protocol& channel, int kind, uint8_t* slopes, uint8_t
   if (!name) return kDeviceInvalidValue;
   if (!(channel.settings.capabilityMask & kCapAdcCalibration)) return kDeviceUnsupported;
   const bool shortForm = (channel.settings.capabilityMask & kCapAdcShortForm) != 0;
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
 
   AdcCalibration cal{};
   for (int i = 0; i < kPortValueCount; ++i) {
@@ -96,7 +96,7 @@ int32_t ADCcalCommand(Humo_Protocol& channel, int kind, uint8_t* slopes, uint8_t
     }
   }
   if (result < 0) {
-    channel.Log(kLogFailure, "ADCcalCommand (%s) failed with error %d (%d ms)", name, result, ElapsedSince(start));
+    channel.Log(kLogFailure, "ADCcalCommand (%s) failed with error %d (%d ms)", name, result, ElapsedSince(channel, start));
   }
   return result;
 }

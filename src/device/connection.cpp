@@ -204,13 +204,13 @@ int32_t SetBaudCommand(Humo_Protocol& channel, int32_t rate) {
   char command[32];
   std::snprintf(command, sizeof command, "set -baud %d\r", number);
 
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   int32_t result = kDeviceNoAnswer;
   for (uint32_t attempt = 0; attempt < channel.tries; ++attempt) {
     char answer[32] = {};
     uint32_t size = sizeof answer;
     int32_t rc = DeviceCommand(channel, command, 'K', kBaudCommandWaitMs, answer, &size, nullptr);
-    const int elapsed = static_cast<int>(DSMilliseconds() - start);
+    const int elapsed = static_cast<int>(channel.DSMilliseconds() - start);
     if (rc > 0) {
       if (AnswerContains(answer, "OK")) {
         channel.Log(kLogDetail, "SetBaudCommand set device baud rate to %d (%d ms)", instrumentRate, elapsed);
@@ -232,16 +232,16 @@ int32_t SetBaudCommand(Humo_Protocol& channel, int32_t rate) {
         break;
       }
       result = kDeviceNoAnswer;
-      if (channel.baudRate() == kConnectionBaud) DSPause(kBaudCommandWaitMs);
+      if (channel.baudRate() == kConnectionBaud) channel.DSPause(kBaudCommandWaitMs);
       continue;
     }
     result = rc;
   }
   if (result < 0) {
     channel.Log(kLogFailure, "SetBaudCommand failed with error %d (%d ms)", result,
-                static_cast<int>(DSMilliseconds() - start));
+                static_cast<int>(channel.DSMilliseconds() - start));
   }
-  DSPause(kBaudSettlePauseMs);
+  channel.DSPause(kBaudSettlePauseMs);
   return result;
 }
 
@@ -262,7 +262,7 @@ int32_t DisconnectDevice(Humo_Protocol& channel, int skipLogout) {
       answer[0] = '\0';
       channel.DSWrite("logout\r", 7, nullptr);
       EchoCommand(channel, "logout\r");
-      DSPause(kLogoutPauseMs);
+      channel.DSPause(kLogoutPauseMs);
       channel.DSWrite(login, static_cast<uint32_t>(std::strlen(login)), nullptr);
       EchoCommand(channel, login);
       uint32_t count = 0;

@@ -28,7 +28,7 @@ int32_t DeviceCommand(Humo_Protocol& channel, const char* command, char terminat
   char* raw = channel.answerBuffer();
   if (!raw) return kDeviceOutOfMemory;
 
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   const uint32_t length = static_cast<uint32_t>(std::strlen(command));
   uint32_t emptyTries = 0;
   uint32_t received = 0;
@@ -59,7 +59,7 @@ int32_t DeviceCommand(Humo_Protocol& channel, const char* command, char terminat
     }
     if (count == 0) {
       ++emptyTries;
-      DSPause(kEmptyTryPauseMs);
+      channel.DSPause(kEmptyTryPauseMs);
       result = kDeviceNoAnswerLastTry;
       continue;
     }
@@ -74,7 +74,7 @@ int32_t DeviceCommand(Humo_Protocol& channel, const char* command, char terminat
     }
     if (result == 1) break;
   }
-  if (elapsedMs) *elapsedMs = DSMilliseconds() - start;
+  if (elapsedMs) *elapsedMs = channel.DSMilliseconds() - start;
   if (emptyTries == channel.tries) result = kDeviceNoAnswer;
 
   const uint32_t dropped = HandOutAnswer(result, raw, received, answer, capacity);

@@ -179,7 +179,7 @@ int32_t SettingsRun::Run(uint32_t* done) {
     }
     if (last < 0) {
       result = kDevicePartial;
-      DSPause(kFailurePauseMs);
+      channel_.DSPause(kFailurePauseMs);
     }
     if (last == kDeviceNoAnswer) {
       // The instrument stopped answering: log in again and repeat the setting.

@@ -84,7 +84,7 @@ int32_t setClock(Humo_Protocol& channel, int32_t* instrumentTime, uint32_t start
     int32_t rc = DeviceCommand(channel, command, '>', kSetWaitMs, answer, &size, nullptr);
     if (rc >= 0 && (AnswerContains(answer, "OK") || confirmedByOldFirmware(channel, answer, "\r>"))) {
       channel.Log(kLogDetail, "DeviceTime set device time to %d:%02d:%02d (%d ms)", parts.tm_hour, parts.tm_min,
-                  parts.tm_sec, ElapsedSince(start));
+                  parts.tm_sec, ElapsedSince(channel, start));
     }
   }
 
@@ -100,10 +100,10 @@ int32_t setClock(Humo_Protocol& channel, int32_t* instrumentTime, uint32_t start
   if (!AnswerContains(answer, "OK") && !confirmedByOldFirmware(channel, answer, ">")) return kDeviceBadAnswer;
   if (seconds) {
     channel.Log(kLogDetail, "DeviceTime set device orvaseconds to %d (%d ms)", static_cast<int>(value),
-                ElapsedSince(start));
+                ElapsedSince(channel, start));
   } else {
     channel.Log(kLogDetail, "DeviceTime set device date to %d-%d-%d (%d ms)", parts.tm_year + 1900,
-                parts.tm_mon + 1, parts.tm_mday, ElapsedSince(start));
+                parts.tm_mon + 1, parts.tm_mday, ElapsedSince(channel, start));
   }
   return 1;
 }
@@ -122,7 +122,7 @@ int32_t readClock(Humo_Protocol& channel, int32_t* instrumentTime, bool* outOfRa
     uint64_t found = 0;
     if (!ParseDeviceSeconds(answer, &found)) return kDeviceBadAnswer;
     channel.Log(kLogDetail, "DeviceTime found device date/timr %ld OrvaSeconds (%d ms)",
-                static_cast<long>(found > LONG_MAX ? LONG_MAX : found), ElapsedSince(start));
+                static_cast<long>(found > LONG_MAX ? LONG_MAX : found), ElapsedSince(channel, start));
     if (found > INT32_MAX) {
       *instrumentTime = 0;
       *outOfRange = true;
@@ -138,7 +138,7 @@ int32_t readClock(Humo_Protocol& channel, int32_t* instrumentTime, bool* outOfRa
   const bool represented = instrumentTimeOf(d, &value);
   *instrumentTime = value;
   channel.Log(kLogDetail, "DeviceTime found device date/time %d-%d-%d %d:%02d:%02d or %ld (%d ms)", d.year,
-              d.month, d.day, d.hour, d.minute, d.second, static_cast<long>(value), ElapsedSince(start));
+              d.month, d.day, d.hour, d.minute, d.second, static_cast<long>(value), ElapsedSince(channel, start));
   if (!represented) {
     *outOfRange = true;
     return kDeviceBadAnswer;
@@ -154,13 +154,13 @@ int32_t DeviceTime(Humo_Protocol& channel, int32_t* instrumentTime, int mode) {
     return kDeviceUnsupported;
   }
   if (mode != 1 && !instrumentTime) return kDeviceMissingArgument;
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   bool outOfRange = false;
   int32_t result = mode == 1 ? setClock(channel, instrumentTime, start)
                              : readClock(channel, instrumentTime, &outOfRange, start);
   if (result < 0) {
     if (mode != 1 && !outOfRange) *instrumentTime = -1;
-    channel.Log(kLogFailure, "DeviceTime failed with error %d (%d ms)", result, ElapsedSince(start));
+    channel.Log(kLogFailure, "DeviceTime failed with error %d (%d ms)", result, ElapsedSince(channel, start));
   }
   return result;
 }

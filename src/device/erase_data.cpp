@@ -39,7 +39,7 @@ int32_t erase(Humo_Protocol& channel, char terminator) {
 }  // namespace
 
 int32_t EraseData(Humo_Protocol& channel) {
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   char name[kDeviceNameSize] = {};
   char terminator = '>';
   int32_t rc = reportedName(channel, name, &terminator);
@@ -54,11 +54,11 @@ int32_t EraseData(Humo_Protocol& channel) {
   }
   rc = erase(channel, terminator);
   if (rc == 1) {
-    channel.Log(kLogDetail, "InitializeDevice erased device data (%d ms)", ElapsedSince(start));
+    channel.Log(kLogDetail, "InitializeDevice erased device data (%d ms)", ElapsedSince(channel, start));
   } else if (rc == kDeviceDataFlashFailed) {
-    channel.Log(kLogFailure, "EraseData failed due to a broken DataFlash (%d ms)", ElapsedSince(start));
+    channel.Log(kLogFailure, "EraseData failed due to a broken DataFlash (%d ms)", ElapsedSince(channel, start));
   } else {
-    channel.Log(kLogFailure, "EraseData failed with error %d (%d ms)", rc, ElapsedSince(start));
+    channel.Log(kLogFailure, "EraseData failed with error %d (%d ms)", rc, ElapsedSince(channel, start));
   }
   return rc;
 }

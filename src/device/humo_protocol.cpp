@@ -7,7 +7,7 @@
 #include "connection.h"
 #include "secret_commands.h"
 
-Humo_Protocol::Humo_Protocol(OrvaLog* log) : OrvaSerial(log) {
+Humo_Protocol::Humo_Protocol(OrvaLog* log, LineClock* clock) : OrvaSerial(log, clock) {
   options.serialTries = kDefaultSerialTries;
   options.radioTries = kDefaultRadioTries;
   answer_.reset(new (std::nothrow) char[kAnswerBufferSize]);

@@ -21,8 +21,9 @@ class Humo_Protocol : public OrvaSerial {
   // 1 progress, 2 finished, 4 one discovery try. Returns false to cancel.
   using ProgressHook = std::function<bool(uint32_t total, uint32_t done, int stage)>;
 
-  // A log of nullptr logs nothing.
-  explicit Humo_Protocol(OrvaLog* log);
+  // A log of nullptr logs nothing; the channel keeps time by `clock` (the
+  // system clock when null).
+  explicit Humo_Protocol(OrvaLog* log, LineClock* clock = nullptr);
   // Disconnects (closing the port even when it was to be kept open).
   ~Humo_Protocol() override;
 

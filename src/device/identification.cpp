@@ -57,7 +57,7 @@ int32_t VerCommand(Humo_Protocol& channel, int skipShow) {
   DeviceSettingsRecord& record = channel.settings;
   if (record.deviceClass == kClassTl3 && !record.newFirmware) return ParseShowCommand(channel, nullptr);
 
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   const uint32_t wait = channel.onRadio() ? kRadioVersionWaitMs : kSerialVersionWaitMs;
   int32_t result = 1;
   int bareAnswers = 0;
@@ -77,7 +77,7 @@ int32_t VerCommand(Humo_Protocol& channel, int skipShow) {
       result = kDeviceBadAnswer;
       if (++bareAnswers >= kMaxBareAnswers) break;
       pass = static_cast<uint32_t>(-1);  // the count starts again
-      DSPause(wait);
+      channel.DSPause(wait);
       continue;
     }
     if (rc > 0 || rc == kDeviceRefused) {
@@ -85,12 +85,12 @@ int32_t VerCommand(Humo_Protocol& channel, int skipShow) {
         int32_t taken = takeVersionAnswer(channel, answer);
         if (taken == 1) {
           channel.Log(kLogDetail, "VerCommand found \"%s\" ver %d (%d ms)", record.versionText, record.version,
-                      static_cast<int>(DSMilliseconds() - start));
+                      static_cast<int>(channel.DSMilliseconds() - start));
           result = 1;
           break;
         }
         if (taken < 0) result = taken;
-        DSPause(kRetryPauseMs);
+        channel.DSPause(kRetryPauseMs);
       } else if (std::strchr(answer, '+')) {
         const char* p = SkipCarriageReturns(answer);
         if (p[0] == '+' && std::strlen(p) >= 4) {
@@ -100,18 +100,18 @@ int32_t VerCommand(Humo_Protocol& channel, int skipShow) {
       } else if (std::strchr(answer, '$')) {
         if (result == kDeviceLoaderPrompt) break;
         result = kDeviceLoaderPrompt;
-        DSPause(kLoaderPromptPauseMs);
+        channel.DSPause(kLoaderPromptPauseMs);
       } else if (rc == kDeviceRefused) {
         if (result == 1) {
           result = kDeviceBadAnswer;
-          DSPause(kRetryPauseMs);
+          channel.DSPause(kRetryPauseMs);
           continue;
         }
         // A second refusal: a Tl3 logger whose old firmware has no "get".
         record.newFirmware = 0;
         setClass(&record, kClassTl3);
         channel.Log(kLogDetail, "VerCommand found Tl3 with old firmware (%d ms)",
-                    static_cast<int>(DSMilliseconds() - start));
+                    static_cast<int>(channel.DSMilliseconds() - start));
         if (!skipShow) ParseShowCommand(channel, nullptr);
         SetCapabilities(&record);
         result = 1;
@@ -119,7 +119,7 @@ int32_t VerCommand(Humo_Protocol& channel, int skipShow) {
       } else {
         result = kDeviceBadAnswer;
         channel.Log(kLogDetail, "VerCommand couldn't deciper \"%s\" (%d ms)", answer,
-                    static_cast<int>(DSMilliseconds() - start));
+                    static_cast<int>(channel.DSMilliseconds() - start));
       }
       continue;
     }
@@ -131,7 +131,7 @@ int32_t VerCommand(Humo_Protocol& channel, int skipShow) {
   }
   if (result < 0) {
     channel.Log(kLogFailure, "VerCommand failed with error %d (%d ms)", result,
-                static_cast<int>(DSMilliseconds() - start));
+                static_cast<int>(channel.DSMilliseconds() - start));
     clearIdentity(&record);
   }
   return result;
@@ -143,7 +143,7 @@ int32_t ParseShowCommand(Humo_Protocol& channel, char* nameDestination) {
     channel.Log(kLogFailure, "ParseShowCommand doesn't work with devices running \"new\" firmware.");
     return kDeviceInvalidValue;
   }
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   char answer[180] = {};
   uint32_t size = sizeof answer;
   int32_t rc = DeviceCommand(channel, "show\r", '>', kShowWaitMs, answer, &size, nullptr);
@@ -191,7 +191,7 @@ int32_t ParseShowCommand(Humo_Protocol& channel, char* nameDestination) {
   }
   record.serialNumber[0] = '\0';
 
-  const int elapsed = static_cast<int>(DSMilliseconds() - start);
+  const int elapsed = static_cast<int>(channel.DSMilliseconds() - start);
   if (rc <= 0 || errors != 0) {
     channel.Log(kLogFailure, "ParseShowCommand failed with errors %d and %d (%d ms)", rc <= 0 ? rc : versionValues,
                 errors, elapsed);

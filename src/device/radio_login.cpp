@@ -35,7 +35,7 @@ int32_t QueryCommand(Humo_Protocol& channel, char* destination, int mode) {
   if (mode == 0 || !destination) return kDeviceMissingArgument;
   if (mode < 0) return kDeviceInvalidValue;
 
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   const uint32_t passes = channel.tries;
   channel.tries = 1;
   char heard[kDeviceNameSize] = {};
@@ -59,11 +59,11 @@ int32_t QueryCommand(Humo_Protocol& channel, char* destination, int mode) {
   }
   channel.tries = passes;
 
-  const int elapsed = static_cast<int>(DSMilliseconds() - start);
+  const int elapsed = static_cast<int>(channel.DSMilliseconds() - start);
   if (result > 0) {
     if (mode == 1) std::memcpy(destination, heard, sizeof heard);
     channel.Log(kLogDetail, "QueryCommand heard from: %s (%d ms)", destination, elapsed);
-    DSPause(kQueryHeardPauseMs);
+    channel.DSPause(kQueryHeardPauseMs);
     return 1;
   }
   switch (result) {
@@ -115,13 +115,13 @@ int32_t SendWake(Humo_Protocol& channel) {
     if (rc < 0) return rc;
     uint32_t pause = packetPause;
     if (hookOn && sent % kWakeReportEvery == 0) {
-      const uint32_t before = DSMilliseconds();
+      const uint32_t before = channel.DSMilliseconds();
       if (!ReportProgress(channel, kWakePackets, sent, 1)) {
         channel.Log(kLogDetail, "SendWake canceled by user after sending %d of %d packets", static_cast<int>(sent),
                     static_cast<int>(kWakePackets));
         return kDeviceCancelled;
       }
-      const uint32_t spent = DSMilliseconds() - before;
+      const uint32_t spent = channel.DSMilliseconds() - before;
       if (spent >= packetPause) {
         pause = 0;
         tooSlow = true;
@@ -130,7 +130,7 @@ int32_t SendWake(Humo_Protocol& channel) {
         pause = packetPause - spent;
       }
     }
-    DSPause(pause);
+    channel.DSPause(pause);
   }
   if (tooSlow) channel.Log(kLogDetail, "SendWake executing too slow to send status (PIG status)!");
   channel.Log(kLogDetail, "SendWake sent %d packets", static_cast<int>(sent));

@@ -39,7 +39,7 @@ bool confirmed(const Exchange& e) { return e.rc > 0 && AnswerContains(e.answer, 
 
 int32_t clampToInt(uint32_t value) { return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value); }
 
-int elapsedSince(uint32_t start) { return static_cast<int>(DSMilliseconds() - start); }
+int elapsedSince(const Humo_Protocol& channel, uint32_t start) { return static_cast<int>(channel.DSMilliseconds() - start); }
 
 // Reads one hexadecimal AT value into `destination`; false when none came.
 bool readAtValue(Humo_Protocol& channel, const char* command, int32_t* destination) {
@@ -66,7 +66,7 @@ bool setLoggerParameter(Humo_Protocol& channel, const char* option, int32_t valu
       return false;
     }
     if (e.rc > 0 && AnswerContains(e.answer, okText)) {
-      channel.Log(kLogDetail, "MSRadioCommand set %s to %d (%d ms)", name, value, elapsedSince(start));
+      channel.Log(kLogDetail, "MSRadioCommand set %s to %d (%d ms)", name, value, elapsedSince(channel, start));
       return true;
     }
     if (e.rc < 0) *result = e.rc;
@@ -107,12 +107,12 @@ int readLoggerParameter(Humo_Protocol& channel, const char* option, uint32_t lim
     }
     if (value <= limit) {
       *destination = static_cast<int32_t>(value);
-      channel.Log(kLogDetail, "MSRadioCommand found %s %d (%d ms)", name, *destination, elapsedSince(start));
+      channel.Log(kLogDetail, "MSRadioCommand found %s %d (%d ms)", name, *destination, elapsedSince(channel, start));
       return 1;
     }
     missing = false;  // a value out of range is not taken, and not missing either
   }
-  if (missing) channel.Log(kLogDetail, "MSRadioCommand could not find %s (%d ms)", name, elapsedSince(start));
+  if (missing) channel.Log(kLogDetail, "MSRadioCommand could not find %s (%d ms)", name, elapsedSince(channel, start));
   return missing ? 0 : -1;
 }
 
@@ -142,12 +142,12 @@ bool readLoggerVersion(Humo_Protocol& channel, char* version, int32_t* result, u
     }
     if (IsHexDigits(word, 4)) {
       std::memcpy(version, word, sizeof word);
-      channel.Log(kLogDetail, "MSRadioCommand found rver %s (%d ms)", version, elapsedSince(start));
+      channel.Log(kLogDetail, "MSRadioCommand found rver %s (%d ms)", version, elapsedSince(channel, start));
       found = true;
       break;
     }
   }
-  if (!found) channel.Log(kLogDetail, "MSRadioCommand could not find rver (%d ms)", elapsedSince(start));
+  if (!found) channel.Log(kLogDetail, "MSRadioCommand could not find rver (%d ms)", elapsedSince(channel, start));
   return found;
 }
 
@@ -156,7 +156,7 @@ bool readLoggerVersion(Humo_Protocol& channel, char* version, int32_t* result, u
 int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subChannel, char* version, int mode,
                   uint32_t* bits) {
   if (!bits) return kDeviceMissingArgument;
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   const uint32_t wanted = *bits;
 
   int32_t rc = kDeviceNoCommandMode;
@@ -166,7 +166,7 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
     if (rc > 0) break;
   }
   if (rc < 0) {
-    channel.Log(kLogFailure, "Rq2Config failed to get into AT command mode: %d (%d ms)", rc, elapsedSince(start));
+    channel.Log(kLogFailure, "Rq2Config failed to get into AT command mode: %d (%d ms)", rc, elapsedSince(channel, start));
     *bits = 0;
     return kDeviceNoCommandMode;
   }
@@ -182,7 +182,7 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
       std::snprintf(command, sizeof command, "ATHP%X\r", static_cast<unsigned>(*radioChannel));
       Exchange e = exchange(channel, command, 'K', kAtWaitMs);
       if (confirmed(e)) {
-        channel.Log(kLogDetail, "Rq2Config set rch to %d (%d ms)", *radioChannel, elapsedSince(start));
+        channel.Log(kLogDetail, "Rq2Config set rch to %d (%d ms)", *radioChannel, elapsedSince(channel, start));
         done |= kSettingRadioChannel;
       } else {
         errors += 1;
@@ -193,7 +193,7 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
       std::snprintf(command, sizeof command, "ATDT%X\r", static_cast<unsigned>(*subChannel));
       Exchange e = exchange(channel, command, 'K', kAtWaitMs);
       if (confirmed(e)) {
-        channel.Log(kLogDetail, "Rq2Config set rsch to %d (%d ms)", *subChannel, elapsedSince(start));
+        channel.Log(kLogDetail, "Rq2Config set rsch to %d (%d ms)", *subChannel, elapsedSince(channel, start));
         done |= kSettingRadioSubChannel;
       } else {
         errors += 2;
@@ -201,7 +201,7 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
       }
     }
     if (confirmed(exchange(channel, "ATWR\r", 'K', kSaveWaitMs))) {
-      channel.Log(kLogDetail, "Rq2Config saved configuration (%d ms)", elapsedSince(start));
+      channel.Log(kLogDetail, "Rq2Config saved configuration (%d ms)", elapsedSince(channel, start));
       if (result == 0) result = 1;
     } else {
       errors += 8;
@@ -210,19 +210,19 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
     result = 1;
     if ((wanted & kSettingRadioChannel) && radioChannel) {
       if (readAtValue(channel, "ATHP\r", radioChannel)) {
-        channel.Log(kLogDetail, "Rq2Config found rch %d (%d ms)", *radioChannel, elapsedSince(start));
+        channel.Log(kLogDetail, "Rq2Config found rch %d (%d ms)", *radioChannel, elapsedSince(channel, start));
         done |= kSettingRadioChannel;
       } else {
-        channel.Log(kLogDetail, "Rq2Config could not find rch (%d ms)", elapsedSince(start));
+        channel.Log(kLogDetail, "Rq2Config could not find rch (%d ms)", elapsedSince(channel, start));
         errors += 1;
       }
     }
     if ((wanted & kSettingRadioSubChannel) && subChannel) {
       if (readAtValue(channel, "ATDT\r", subChannel)) {
-        channel.Log(kLogDetail, "Rq2Config found rsch %d (%d ms)", *subChannel, elapsedSince(start));
+        channel.Log(kLogDetail, "Rq2Config found rsch %d (%d ms)", *subChannel, elapsedSince(channel, start));
         done |= kSettingRadioSubChannel;
       } else {
-        channel.Log(kLogDetail, "Rq2Config could not find rsch (%d ms)", elapsedSince(start));
+        channel.Log(kLogDetail, "Rq2Config could not find rsch (%d ms)", elapsedSince(channel, start));
         errors += 2;
       }
     }
@@ -231,10 +231,10 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
       char word[kRadioVersionChars + 1] = {};
       if (e.rc > 0 && CopyWord(word, kRadioVersionChars, e.answer) > 0) {
         std::memcpy(version, word, sizeof word);
-        channel.Log(kLogDetail, "Rq2Config found rver %s (%d ms)", version, elapsedSince(start));
+        channel.Log(kLogDetail, "Rq2Config found rver %s (%d ms)", version, elapsedSince(channel, start));
         done |= kSettingRadioVersion;
       } else {
-        channel.Log(kLogDetail, "Rq2Config could not find rver (%d ms)", elapsedSince(start));
+        channel.Log(kLogDetail, "Rq2Config could not find rver (%d ms)", elapsedSince(channel, start));
         errors += 4;
       }
     }
@@ -243,7 +243,7 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
   Exchange leave = exchange(channel, "ATCN\r", 'K', kAtWaitMs);
   if (!confirmed(leave)) {
     rc = leave.rc < 0 ? leave.rc : kDeviceUnsupported;
-    channel.Log(kLogFailure, "Rq2Config failed to get out of AT command mode: %d (%d ms)", rc, elapsedSince(start));
+    channel.Log(kLogFailure, "Rq2Config failed to get out of AT command mode: %d (%d ms)", rc, elapsedSince(channel, start));
     *bits = done;
     return rc;
   }
@@ -256,10 +256,10 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
     } else if (mode == 1 && result > 0) {
       result = 0;
     }
-    channel.Log(kLogFailure, "Rq2Config failed with error %d and %d (%d ms)", result, errors, elapsedSince(start));
+    channel.Log(kLogFailure, "Rq2Config failed with error %d and %d (%d ms)", result, errors, elapsedSince(channel, start));
   }
   *bits = done;
-  DSPause(kRq2SettlePauseMs);
+  channel.DSPause(kRq2SettlePauseMs);
   return result;
 }
 
@@ -271,7 +271,7 @@ int32_t MSRadioCommand(Humo_Protocol& channel, int32_t* radioChannel, int32_t* s
     *bits = 0;
     return kDeviceUnsupported;
   }
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
 
   if (channel.onRadio()) {
     if (mode == 1) {
@@ -302,9 +302,9 @@ int32_t MSRadioCommand(Humo_Protocol& channel, int32_t* radioChannel, int32_t* s
     // in its terminal mode.
     channel.DSWrite("term\r", 5, nullptr);
     EchoCommand(channel, "term\r");
-    DSPause(kTerminalPauseMs);
+    channel.DSPause(kTerminalPauseMs);
     int32_t rc = Rq2Config(channel, radioChannel, subChannel, version, mode, bits);
-    DSPause(kTerminalPauseMs);
+    channel.DSPause(kTerminalPauseMs);
     exchange(channel, "term\r", '>', kTerminalWaitMs);
     return rc;
   }
@@ -349,11 +349,11 @@ int32_t MSRadioCommand(Humo_Protocol& channel, int32_t* radioChannel, int32_t* s
   }
 
   if ((result == 0 || result == kDeviceNoRadio) && done == 0) {
-    channel.Log(kLogDetail, "MSRadioCommand couldn't find a radio (%d ms)", elapsedSince(start));
+    channel.Log(kLogDetail, "MSRadioCommand couldn't find a radio (%d ms)", elapsedSince(channel, start));
   } else if (result < 0 || missing) {
     if (done) result = kDevicePartial;
     channel.Log(kLogFailure, "MSRadioCommand failed with error %d setting %d (%d ms)", result,
-                static_cast<int>(missing), elapsedSince(start));
+                static_cast<int>(missing), elapsedSince(channel, start));
   }
   *bits = done;
   return result;

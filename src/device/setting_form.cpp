@@ -71,7 +71,7 @@ const char* foundMessage(const SettingForm& form, bool viaFallback) {
 }
 
 int32_t finish(const Humo_Protocol& channel, const char* failedMessage, int32_t result, uint32_t start) {
-  if (result < 0) channel.Log(kLogFailure, failedMessage, result, ElapsedSince(start));
+  if (result < 0) channel.Log(kLogFailure, failedMessage, result, ElapsedSince(channel, start));
   return result;
 }
 
@@ -85,7 +85,7 @@ int32_t writeText(Humo_Protocol& channel, const SettingForm& form, const char* f
   int32_t rc = exchangeWrite(channel, form, command);
   if (rc == 1) {
     const bool secret = CommandCarriesSecret(command);
-    channel.Log(kLogDetail, form.setMessage, secret ? kHiddenValue : value, ElapsedSince(start));
+    channel.Log(kLogDetail, form.setMessage, secret ? kHiddenValue : value, ElapsedSince(channel, start));
   }
   return rc;
 }
@@ -101,10 +101,10 @@ int32_t readText(Humo_Protocol& channel, const SettingForm& form, char* field, u
     int32_t count = ParseTextValue(answer, form.at, form.promptMeansEmpty, form.shape, field, form.maxChars);
     if (count < 0) return count;
     if (count > 0) {
-      channel.Log(kLogDetail, foundMessage(form, viaFallback), secret ? kHiddenValue : field, ElapsedSince(start));
+      channel.Log(kLogDetail, foundMessage(form, viaFallback), secret ? kHiddenValue : field, ElapsedSince(channel, start));
       return 1;
     }
-    if (form.notFoundMessage) channel.Log(kLogDetail, form.notFoundMessage, ElapsedSince(start));
+    if (form.notFoundMessage) channel.Log(kLogDetail, form.notFoundMessage, ElapsedSince(channel, start));
   }
   return form.notFound;
 }
@@ -114,7 +114,7 @@ int32_t writeNumber(Humo_Protocol& channel, const SettingForm& form, int32_t val
   char command[kCommandSize];
   std::snprintf(command, sizeof command, form.setFormat, static_cast<int>(value));
   int32_t rc = exchangeWrite(channel, form, command);
-  if (rc == 1) channel.Log(kLogDetail, form.setMessage, static_cast<int>(value), ElapsedSince(start));
+  if (rc == 1) channel.Log(kLogDetail, form.setMessage, static_cast<int>(value), ElapsedSince(channel, start));
   return rc;
 }
 
@@ -128,22 +128,22 @@ int32_t readNumber(Humo_Protocol& channel, const SettingForm& form, int32_t* fie
     int32_t value = 0;
     if (ParseNumberValue(answer, form.at, &value)) {
       *field = value;
-      channel.Log(kLogDetail, foundMessage(form, viaFallback), static_cast<int>(value), ElapsedSince(start));
+      channel.Log(kLogDetail, foundMessage(form, viaFallback), static_cast<int>(value), ElapsedSince(channel, start));
       return 1;
     }
-    if (form.notFoundMessage) channel.Log(kLogDetail, form.notFoundMessage, ElapsedSince(start));
+    if (form.notFoundMessage) channel.Log(kLogDetail, form.notFoundMessage, ElapsedSince(channel, start));
   }
   return form.notFound;
 }
 
 }  // namespace
 
-int ElapsedSince(uint32_t start) { return static_cast<int>(DSMilliseconds() - start); }
+int ElapsedSince(const Humo_Protocol& channel, uint32_t start) { return static_cast<int>(channel.DSMilliseconds() - start); }
 
 int32_t RunTextSetting(Humo_Protocol& channel, const SettingForm& form, char* field, int mode) {
   if (!field) return kDeviceMissingArgument;
   if (!meetsNeed(channel, form, mode)) return kDeviceUnsupported;
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   int32_t result = mode == 1 ? writeText(channel, form, field, start) : readText(channel, form, field, start);
   if (mode != 1 && result == kDeviceEmptyAnswer && form.emptyAnswerEnds) return form.emptyAnswerEnds;
   return finish(channel, form.failedMessage, result, start);
@@ -152,7 +152,7 @@ int32_t RunTextSetting(Humo_Protocol& channel, const SettingForm& form, char* fi
 int32_t RunNumberSetting(Humo_Protocol& channel, const SettingForm& form, int32_t* field, int mode) {
   if (!field) return kDeviceMissingArgument;
   if (!meetsNeed(channel, form, mode)) return kDeviceUnsupported;
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   int32_t result = mode == 1 ? writeNumber(channel, form, *field, start) : readNumber(channel, form, field, start);
   return finish(channel, form.failedMessage, result, start);
 }
@@ -167,7 +167,7 @@ bool onEarth(const CoordinateForm& form, double value) { return std::isfinite(va
 int32_t RunCoordinateSetting(Humo_Protocol& channel, const CoordinateForm& form, double* field, int mode) {
   if (!field) return kDeviceMissingArgument;
   if (!(channel.settings.capabilityMask & kCapLocation)) return kDeviceUnsupported;
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   char answer[kCoordinateAnswerSize] = {};
   uint32_t size = sizeof answer;
   int32_t result = 1;
@@ -184,19 +184,19 @@ int32_t RunCoordinateSetting(Humo_Protocol& channel, const CoordinateForm& form,
     }
     result = DeviceCommand(channel, command, '>', kMemberWaitMs, answer, &size, nullptr);
     if (result >= 0) result = AnswerContains(answer, "OK") ? 1 : kDeviceBadAnswer;
-    if (result == 1) channel.Log(kLogDetail, form.setMessage, *field, ElapsedSince(start));
+    if (result == 1) channel.Log(kLogDetail, form.setMessage, *field, ElapsedSince(channel, start));
   } else {
     result = DeviceCommand(channel, form.getCommand, '>', kMemberWaitMs, answer, &size, nullptr);
     if (result >= 0) {
       double value = 0.0;
       if (!ParseCoordinate(answer, &value)) {
-        channel.Log(kLogDetail, form.notFoundMessage, ElapsedSince(start));
+        channel.Log(kLogDetail, form.notFoundMessage, ElapsedSince(channel, start));
         result = kDeviceEmptyAnswer;
       } else if (!onEarth(form, value)) {
         result = kDeviceInvalidValue;
       } else {
         *field = value;
-        channel.Log(kLogDetail, form.foundMessage, value, ElapsedSince(start));
+        channel.Log(kLogDetail, form.foundMessage, value, ElapsedSince(channel, start));
         result = 1;
       }
     }
@@ -210,7 +210,7 @@ int32_t RunPortValuesSetting(Humo_Protocol& channel, const PortValuesForm& form,
     if (mode != 1) std::memset(field, form.valueWithoutCapability, kPortValueCount);
     return kDeviceUnsupported;
   }
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   char answer[kPortValuesAnswerSize] = {};
   uint32_t size = sizeof answer;
   int32_t result = 1;
@@ -220,7 +220,7 @@ int32_t RunPortValuesSetting(Humo_Protocol& channel, const PortValuesForm& form,
     result = DeviceCommand(channel, command, '>', kMemberWaitMs, answer, &size, nullptr);
     if (result >= 0) result = AnswerContains(answer, "OK") ? 1 : kDeviceBadAnswer;
     if (result == 1) {
-      channel.Log(kLogDetail, form.setMessage, field[0], field[1], field[2], field[3], field[4], ElapsedSince(start));
+      channel.Log(kLogDetail, form.setMessage, field[0], field[1], field[2], field[3], field[4], ElapsedSince(channel, start));
     }
   } else {
     result = DeviceCommand(channel, form.getCommand, '>', kMemberWaitMs, answer, &size, nullptr);
@@ -230,10 +230,10 @@ int32_t RunPortValuesSetting(Humo_Protocol& channel, const PortValuesForm& form,
       if (count == kPortValueCount) {
         std::memcpy(field, values, kPortValueCount);
         channel.Log(kLogDetail, form.foundMessage, field[0], field[1], field[2], field[3], field[4],
-                    ElapsedSince(start));
+                    ElapsedSince(channel, start));
         result = 1;
       } else {
-        channel.Log(kLogDetail, form.shortMessage, count, kPortValueCount, ElapsedSince(start));
+        channel.Log(kLogDetail, form.shortMessage, count, kPortValueCount, ElapsedSince(channel, start));
         result = kDeviceBadAnswer;
       }
     }

@@ -88,5 +88,5 @@ struct PortValuesForm {
 };
 int32_t RunPortValuesSetting(Humo_Protocol& channel, const PortValuesForm& form, uint8_t* field, int mode);
 
-// Milliseconds since `start` (a DSMilliseconds reading), for the messages.
-int ElapsedSince(uint32_t start);
+// Milliseconds of the channel's clock since `start` (a reading of it), for the messages.
+int ElapsedSince(const Humo_Protocol& channel, uint32_t start);

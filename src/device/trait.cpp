@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kTraitWaitMs = 1100;
 constexpr uint32_t kRelayBaseTrait = kTraitValid | kTraitRadio;
 
-int elapsedSince(uint32_t start) { return static_cast<int>(DSMilliseconds() - start); }
+int elapsedSince(const Humo_Protocol& channel, uint32_t start) { return static_cast<int>(channel.DSMilliseconds() - start); }
 
 int32_t writeTrait(Humo_Protocol& channel, uint32_t trait, uint32_t start) {
   if (!(trait & kTraitValid)) return kDeviceInvalidValue;
@@ -26,7 +26,7 @@ int32_t writeTrait(Humo_Protocol& channel, uint32_t trait, uint32_t start) {
   int32_t rc = DeviceCommand(channel, command, '>', kTraitWaitMs, answer, &size, nullptr);
   if (rc < 0) return rc;
   if (!AnswerContains(answer, "OK")) return kDeviceBadAnswer;
-  channel.Log(kLogDetail, "TraitCommand set trait to %u (%d ms)", trait, elapsedSince(start));
+  channel.Log(kLogDetail, "TraitCommand set trait to %u (%d ms)", trait, elapsedSince(channel, start));
   return 1;
 }
 
@@ -48,7 +48,7 @@ int32_t readTrait(Humo_Protocol& channel, uint32_t* trait, uint32_t start) {
     // not a trait.
     if (!ScanDecimal(&p, &inverted) || inverted < 0 || inverted > 255) return kDeviceBadAnswer;
     *trait = static_cast<uint32_t>(255 - inverted) | kTraitValid;
-    channel.Log(kLogDetail, "TraitCommand: found %u (%d ms)", *trait, elapsedSince(start));
+    channel.Log(kLogDetail, "TraitCommand: found %u (%d ms)", *trait, elapsedSince(channel, start));
     return 1;
   }
   if (!(record.capabilityMask & kCapRadioParameters)) {
@@ -77,10 +77,10 @@ int32_t readTrait(Humo_Protocol& channel, uint32_t* trait, uint32_t start) {
 
 int32_t TraitCommand(Humo_Protocol& channel, uint32_t* trait, int mode) {
   if (!trait) return kDeviceMissingArgument;
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   int32_t result = mode == 1 ? writeTrait(channel, *trait, start) : readTrait(channel, trait, start);
   if (result < 0) {
-    channel.Log(kLogFailure, "TraitCommand failed with error %d (%d ms)", result, elapsedSince(start));
+    channel.Log(kLogFailure, "TraitCommand failed with error %d (%d ms)", result, elapsedSince(channel, start));
   }
   return result;
 }

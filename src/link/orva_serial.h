@@ -1,11 +1,15 @@
 // The serial link: one open port, its line settings, and the write, wait and
-// read operations every protocol on the port is built from.
+// read operations every protocol on the port is built from. The port itself
+// is a line (serial_line.h) chosen by the port name's form; the link keeps
+// time by its clock, the system's unless it is given another.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "orva_log.h"
+#include "serial_line.h"
 #include "timing.h"
 
 // Result codes of the link (system failures are returned as negated errno).
@@ -15,26 +19,25 @@ enum : int32_t {
   kSerialNoBuffer = -60,     // no read buffer
 };
 
-// The device path of a port name: "/dev/<name>", or the name itself when it
-// is an absolute path.
-std::string SerialDevicePath(const std::string& portName);
-
-// Tries to take the port at `path` exclusively without touching its line
-// settings, and releases it at once. Returns 1 when it could be taken, or the
-// negated errno (-EBUSY when another program holds it).
-int32_t SerialProbePort(const std::string& path);
+// Tries to take the port `portName` (as DSOpen takes it) exclusively
+// without touching its line settings, and releases it at once. Returns 1 when
+// it could be taken, or a negated system error (-EBUSY when another program
+// holds it), with its kind in `failure` when given.
+int32_t SerialProbePort(const std::string& portName, LineOpenFailure* failure = nullptr);
 
 class OrvaSerial {
  public:
   static constexpr uint32_t kReadBufferSize = 2048;
 
-  explicit OrvaSerial(OrvaLog* log);
+  // `clock` (the system clock when null) must outlive the link.
+  explicit OrvaSerial(OrvaLog* log, LineClock* clock = nullptr);
   virtual ~OrvaSerial();
   OrvaSerial(const OrvaSerial&) = delete;
   OrvaSerial& operator=(const OrvaSerial&) = delete;
 
   // Opens and configures the port (raw 8N1, no flow control, DTR and RTS up)
-  // at `baud` (0 means 9600). Returns 1 or a negated errno.
+  // at `baud` (0 means 9600). Returns 1 or a negated system error; what kind
+  // of failure it was is kept in openFailure().
   int32_t DSOpen(const std::string& portName, int32_t baud);
   // Returns 1 when closed, 0 when nothing was open, or a negated errno.
   int32_t DSClose();
@@ -57,7 +60,15 @@ class OrvaSerial {
   // negated errno.
   int32_t DSHostBaud(int32_t rate);
 
-  bool isOpen() const { return fd_ >= 0; }
+  // Pauses at least `ms` milliseconds of the link's clock (LineClock::Pause).
+  void DSPause(uint32_t ms) const { clock_->Pause(ms); }
+  // Milliseconds of the link's clock.
+  uint32_t DSMilliseconds() const { return clock_->Milliseconds(); }
+  LineClock& clock() const { return *clock_; }
+
+  // Why the last DSOpen failed (None after a successful one).
+  LineOpenFailure openFailure() const { return openFailure_; }
+  bool isOpen() const { return line_ != nullptr; }
   int32_t baudRate() const { return baudRate_; }
   const std::string& portName() const { return portName_; }
   OrvaLog* log() const { return log_; }
@@ -73,14 +84,22 @@ class OrvaSerial {
   enum class ReadOutcome { Data, Empty, Failed };
   // One read of at most 100 ms into `dest`; sets `got` and, on failure, `err`.
   ReadOutcome ReadOnce(char* dest, size_t capacity, size_t* got, int* err);
-  // Waits until the output queue is empty or `limitMs` after `start` has
-  // passed: 0, or ETIMEDOUT.
+  // Waits up to `ms` for the line to be ready in `direction` and returns as
+  // soon as it is: 1, 0 when the time passed, or a negated system error.
+  // Where a front end installed an event pump it runs in short slices
+  // meanwhile, so the window stays alive and readiness is noticed within a
+  // slice.
+  int32_t WaitForLine(LineDirection direction, uint32_t ms);
+  // Waits until the line has sent what it was given or `limitMs` after
+  // `start` has passed: 0, or ETIMEDOUT.
   int DrainOutput(uint32_t start, uint32_t limitMs);
   void LogClosed(const char* message) const;
   const char* tag() const { return portName_.c_str(); }
 
   OrvaLog* log_;
-  int fd_ = -1;
+  LineClock* clock_;
+  std::unique_ptr<SerialLine> line_;  // while open
+  LineOpenFailure openFailure_ = LineOpenFailure::None;
   int32_t baudRate_ = 0;
   std::string portName_;
   char* readBuffer_ = nullptr;

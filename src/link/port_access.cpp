@@ -4,7 +4,7 @@
 #include <grp.h>
 #include <sys/stat.h>
 
-#include "orva_serial.h"
+#include "termios_line.h"
 
 namespace {
 
@@ -24,8 +24,6 @@ std::string deviceGroup(const std::string& path) {
 }
 
 }  // namespace
-
-bool IsPortAccessError(int32_t negatedErrno) { return negatedErrno == -EACCES || negatedErrno == -EPERM; }
 
 std::string PortAccessAdvice(const std::string& portName) {
   const std::string path = SerialDevicePath(portName);

@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <string>
 
-// Whether a negated errno from opening a port means the user lacks permission
-// (EACCES, EPERM).
-bool IsPortAccessError(int32_t negatedErrno);
-
 // How to get access to the port named `portName` (as DSOpen takes it): join
 // the group that owns its device (dialout on most systems) and log in again.
 // The group is the device's own when it can be read.

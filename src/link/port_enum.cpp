@@ -13,22 +13,10 @@ namespace {
 constexpr int kLegacyPortCount = 16;  // ttyS0..ttyS15
 constexpr const char* kLogTag = "CommPortEnum";
 
-// The probe failures that mean "present, but held by another program".
-bool isBusyError(int32_t negatedErrno) {
-  switch (-negatedErrno) {
-    case EBUSY:
-    case EAGAIN:
-    case ETIMEDOUT:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Marks an entry by what its open test found.
-void markProbe(PortEntry* entry, int32_t probe) {
+void markProbe(PortEntry* entry, int32_t probe, LineOpenFailure failure) {
   if (probe >= 0) return;
-  if (IsPortAccessError(probe)) {
+  if (failure == LineOpenFailure::NoAccess) {
     entry->access = false;
     AppendNoAccessMark(&entry->displayName);
   } else {
@@ -78,7 +66,9 @@ int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* cou
     entry.portName = folder.portName(port.deviceName);
     entry.displayName = ListedPortDisplayName(port.deviceName, port.hasUsb ? &port.usb : nullptr);
     entry.portNumber = port.number;
-    markProbe(&entry, SerialProbePort(folder.path(port.deviceName)));
+    LineOpenFailure failure = LineOpenFailure::None;
+    const int32_t probe = SerialProbePort(folder.path(port.deviceName), &failure);
+    markProbe(&entry, probe, failure);
   }
 
   for (int n = 0; forceProbing && n < kLegacyPortCount && filled < capacity; ++n) {
@@ -86,13 +76,16 @@ int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* cou
     bool alreadyListed = std::any_of(listed.begin(), listed.end(),
                                      [&](const SysfsPort& port) { return port.deviceName == deviceName; });
     if (alreadyListed) continue;
-    int32_t probe = SerialProbePort(folder.path(deviceName));
-    if (probe < 0 && !isBusyError(probe) && !IsPortAccessError(probe)) continue;
+    LineOpenFailure failure = LineOpenFailure::None;
+    const int32_t probe = SerialProbePort(folder.path(deviceName), &failure);
+    // Opened, refused for lack of permission or held by another program
+    // means present; any other failure means no port there.
+    if (probe < 0 && failure != LineOpenFailure::InUse && failure != LineOpenFailure::NoAccess) continue;
     PortEntry& entry = table[filled++];
     entry.portName = folder.portName(deviceName);
     entry.displayName = LegacyPortDisplayName(n);
     entry.portNumber = n;
-    markProbe(&entry, probe);
+    markProbe(&entry, probe, failure);
     result = 1;
   }
 

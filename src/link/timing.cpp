@@ -6,6 +6,8 @@
 namespace {
 
 constexpr uint32_t kPumpThresholdMs = 170;
+// Longest sleep between two calls of a pump that returned early.
+constexpr uint32_t kPumpRestMs = 5;
 
 // Each thread has its own pump: a run on a thread of its own processes its
 // own front end's events, never another run's.
@@ -14,39 +16,55 @@ EventPumpHook& pumpHook() {
   return hook;
 }
 
-void sleepMs(uint32_t ms) {
-  struct timespec t {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0) {
+class MonotonicClock : public LineClock {
+ public:
+  uint32_t Milliseconds() override {
+    struct timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    uint64_t ms = static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
   }
-}
+  void Sleep(uint32_t ms) override {
+    struct timespec t {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0) {
+    }
+  }
+};
 
 }  // namespace
 
+void LineClock::Pause(uint32_t ms) {
+  if (ms < kPumpThresholdMs) {
+    Sleep(ms);
+    return;
+  }
+  DSRunEventPump(*this, ms);
+}
+
+LineClock& SystemClock() {
+  static MonotonicClock clock;
+  return clock;
+}
+
 EventPumpHook DSSetEventPump(EventPumpHook hook) { return std::exchange(pumpHook(), std::move(hook)); }
 
-uint32_t DSMilliseconds() {
-  struct timespec t {};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  uint64_t ms = static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
-  return static_cast<uint32_t>(ms);
-}
+uint32_t DSMilliseconds() { return SystemClock().Milliseconds(); }
 
 bool DSHasEventPump() { return static_cast<bool>(pumpHook()); }
 
-void DSRunEventPump(uint32_t ms) {
+void DSRunEventPump(LineClock& clock, uint32_t ms) {
   if (!pumpHook()) {
-    sleepMs(ms);
+    clock.Sleep(ms);
     return;
   }
-  uint32_t start = DSMilliseconds();
+  const uint32_t start = clock.Milliseconds();
   for (;;) {
-    uint32_t elapsed = DSMilliseconds() - start;
+    uint32_t elapsed = clock.Milliseconds() - start;
     if (elapsed >= ms) return;
-    uint32_t remaining = ms - elapsed;
-    pumpHook()(remaining);
+    pumpHook()(ms - elapsed);
     // A pump that returns at once must not turn the pause into a busy loop.
-    elapsed = DSMilliseconds() - start;
-    if (elapsed < ms) sleepMs(ms - elapsed < 5 ? ms - elapsed : 5);
+    elapsed = clock.Milliseconds() - start;
+    if (elapsed < ms) clock.Sleep(ms - elapsed < kPumpRestMs ? ms - elapsed : kPumpRestMs);
   }
 }
 
@@ -54,13 +72,7 @@ void DSProcessPendingEvents() {
   if (pumpHook()) pumpHook()(0);
 }
 
-void DSPause(uint32_t ms) {
-  if (ms < kPumpThresholdMs) {
-    sleepMs(ms);
-    return;
-  }
-  DSRunEventPump(ms);
-}
+void DSPause(uint32_t ms) { SystemClock().Pause(ms); }
 
 int DSTimeZoneOffset() {
   time_t now = time(nullptr);

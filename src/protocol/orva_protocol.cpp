@@ -20,8 +20,8 @@ bool isAccessCode(const std::string& code) {
 
 }  // namespace
 
-Orva_protocol::Orva_protocol(OrvaLog* log, const std::string& accessCode)
-    : channel(log), sensor(log, channel), log_(log), accessCode_(kDefaultAccessCode) {
+Orva_protocol::Orva_protocol(OrvaLog* log, const std::string& accessCode, LineClock* clock)
+    : channel(log, clock), sensor(log, channel), log_(log), accessCode_(kDefaultAccessCode) {
   SetAccessCode(accessCode);
 }
 

@@ -24,8 +24,9 @@ constexpr const char* kDefaultAccessCode = "7392";
 class Orva_protocol {
  public:
   // `accessCode` is the login setting (decimal digits); an invalid one
-  // leaves the default.
-  explicit Orva_protocol(OrvaLog* log, const std::string& accessCode = kDefaultAccessCode);
+  // leaves the default. The channel keeps time by `clock` (the system clock
+  // when null).
+  explicit Orva_protocol(OrvaLog* log, const std::string& accessCode = kDefaultAccessCode, LineClock* clock = nullptr);
   ~Orva_protocol();
   Orva_protocol(const Orva_protocol&) = delete;
   Orva_protocol& operator=(const Orva_protocol&) = delete;

@@ -90,11 +90,11 @@ bool Orva_protocol::LoginAttempt() {
   int length = std::snprintf(line, sizeof line, "login *%s", accessCode_.c_str());
   for (int i = 0; i < length; ++i) {
     channel.DSWrite(&line[i], 1, nullptr);
-    DSPause(kLoginCharacterPauseMs);
+    channel.DSPause(kLoginCharacterPauseMs);
   }
   wipe(line, sizeof line);
-  DSPause(kLoginSettlePauseMs);
-  DSPause(kLoginSettlePauseMs);
+  channel.DSPause(kLoginSettlePauseMs);
+  channel.DSPause(kLoginSettlePauseMs);
 
   // The instrument may answer with the code: keep the answer off the debug
   // output whatever the channel's echo mode.
@@ -110,10 +110,10 @@ bool Orva_protocol::LoginAttempt() {
 }
 
 int32_t Orva_protocol::DPLogin() {
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   bool accepted = false;
   for (int attempt = 0; attempt < kLoginAttempts && !accepted; ++attempt) accepted = LoginAttempt();
-  const int elapsed = static_cast<int>(DSMilliseconds() - start);
+  const int elapsed = static_cast<int>(channel.DSMilliseconds() - start);
   // Only an instrument that confirms the code is logged in: a refusal, or a
   // bare prompt heard when the channel repeats the line end, is not.
   if (!accepted) {
@@ -130,6 +130,6 @@ int32_t Orva_protocol::DPDisconnect(bool sendLogout) {
     Exchange("logout\r", kLogoutTimeoutMs, reply, sizeof reply, nullptr);
   }
   int32_t rc = DisconnectDevice(channel, 0);
-  DSPause(kAfterDisconnectPauseMs);
+  channel.DSPause(kAfterDisconnectPauseMs);
   return rc;
 }

@@ -30,7 +30,7 @@ int32_t Orva_protocol::GetValueString(const char* command, uint32_t timeoutMs, c
   if (!command || !command[0] || !dest) return kProtocolMissingArgument;
   char text[kCommandSize];
   if (!buildCommand(command, text)) return kProtocolInvalidValue;
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   int32_t rc = kProtocolBadAnswer;
   for (int attempt = 0; attempt < kValueAttempts; ++attempt) {
     char reply[kValueReplySize];
@@ -43,11 +43,11 @@ int32_t Orva_protocol::GetValueString(const char* command, uint32_t timeoutMs, c
     }
     if (found == ValueText::LeadingPrompt) {
       Log(kLogMilestone, "GetValueString found a leading prompt character executing command \"%s\" (%d ms)",
-          command, static_cast<int>(DSMilliseconds() - start));
+          command, static_cast<int>(channel.DSMilliseconds() - start));
     }
     rc = kProtocolBadAnswer;
   }
-  const int elapsed = static_cast<int>(DSMilliseconds() - start);
+  const int elapsed = static_cast<int>(channel.DSMilliseconds() - start);
   if (rc != 1) {
     dest[0] = '\0';
     Log(kLogMilestone, "GetValueString received error %d executing command \"%s\" (%d ms)", rc, command, elapsed);
@@ -62,7 +62,7 @@ int32_t Orva_protocol::GetValueLong(const char* command, uint32_t timeoutMs, lon
   if (!command || !command[0] || !value) return kProtocolMissingArgument;
   char text[kCommandSize];
   if (!buildCommand(command, text)) return kProtocolInvalidValue;
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel.DSMilliseconds();
   int32_t rc = kProtocolBadAnswer;
   for (int attempt = 0; attempt < kValueAttempts; ++attempt) {
     char reply[kValueReplySize];
@@ -74,7 +74,7 @@ int32_t Orva_protocol::GetValueLong(const char* command, uint32_t timeoutMs, lon
     }
     rc = kProtocolBadAnswer;
   }
-  const int elapsed = static_cast<int>(DSMilliseconds() - start);
+  const int elapsed = static_cast<int>(channel.DSMilliseconds() - start);
   if (rc != 1) {
     Log(kLogMilestone, "GetValueLong received error %d executing command \"%s\" (%d ms)", rc, command, elapsed);
     return rc;

@@ -31,7 +31,7 @@ void OrvaSDI12::Log(const char* format, ...) const {
 bool OrvaSDI12::ProbeBus() {
   for (int i = 0; i < kProbeWakeBytes; ++i) {
     channel_.DSWrite(&kWakeByte, 1, nullptr);
-    DSPause(kProbeWakePauseMs);
+    channel_.DSPause(kProbeWakePauseMs);
   }
   channel_.DSPurge(1);
   channel_.DSWrite(kProbeCommand, static_cast<uint32_t>(std::strlen(kProbeCommand)), nullptr);
@@ -44,7 +44,7 @@ bool OrvaSDI12::ProbeBus() {
 int32_t OrvaSDI12::SDISendCommand(const char* command, char* answer, uint32_t* capacity, uint32_t* elapsedMs) {
   if (elapsedMs) *elapsedMs = 0;
   if (!command || (answer && !capacity)) return kDeviceMissingArgument;
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = channel_.DSMilliseconds();
   const uint32_t length = static_cast<uint32_t>(std::strlen(command));
   int32_t result = 1;
   uint32_t received = 0;
@@ -53,7 +53,7 @@ int32_t OrvaSDI12::SDISendCommand(const char* command, char* answer, uint32_t* c
   for (uint32_t attempt = 1; attempt <= tries; ++attempt) {
     if (wake) {
       channel_.DSWrite(&kWakeByte, 1, nullptr);
-      DSPause(kWakePauseMs);
+      channel_.DSPause(kWakePauseMs);
       channel_.DSPurge(1);
       answer_[0] = '\0';
     }
@@ -92,7 +92,7 @@ int32_t OrvaSDI12::SDISendCommand(const char* command, char* answer, uint32_t* c
     }
     wake = !wake;
   }
-  if (elapsedMs) *elapsedMs = DSMilliseconds() - start;
+  if (elapsedMs) *elapsedMs = channel_.DSMilliseconds() - start;
 
   const uint32_t dropped = HandOutAnswer(result, answer_, received, answer, capacity);
   if (result < 0) return result;

@@ -12,6 +12,7 @@
 #include "orva_sim.h"
 #include "recording_window.h"
 #include "temp_dir.h"
+#include "test_clock.h"
 #include "updater_app.h"
 
 class AppTest : public ::testing::Test {
@@ -21,8 +22,8 @@ class AppTest : public ::testing::Test {
   MemorySettingsStore settings;
   std::unique_ptr<UpdaterApp> app;
   std::unique_ptr<OrvaSim> sim;
-  // Every pause the run asked for.
-  std::vector<uint32_t> pauses;
+  // Every pause the run asked for, kept short.
+  RecordingClock clock{20};
 
   AppEnvironment Environment(std::vector<std::string> arguments = {}) {
     AppEnvironment environment;
@@ -30,12 +31,7 @@ class AppTest : public ::testing::Test {
     environment.dataFolder = dir.file("data");
     environment.portOptions.sysfsRoot = dir.file("sys");
     environment.portOptions.devRoot = dir.file("dev");
-    // The run's own pauses are recorded, and kept short.
-    environment.pause = [this](uint32_t ms) {
-      pauses.push_back(ms);
-      DSPause(ms / 20);
-    };
-    environment.loaderPause = [](uint32_t ms) { DSPause(ms / 20); };
+    environment.clock = &clock;
     return environment;
   }
 

@@ -164,7 +164,8 @@ TEST_F(AppTest, AHandReadIsUpdatedWithItsSettingsAndTheBarFollowsTheRun) {
   EXPECT_EQ(window.labels[WindowLabel::lblConnect], "You may disconnect your HandRead now.");
   EXPECT_EQ(window.defaultButton, WindowButton::btnClose);
   EXPECT_FALSE(window.busy);
-  EXPECT_EQ(pauses.front(), 2000u);  // the HandRead's restart delay
+  const std::vector<uint32_t> pauses = clock.pauses();
+  EXPECT_NE(std::find(pauses.begin(), pauses.end(), 2000u), pauses.end());  // the HandRead's restart delay
   // The backup file is gone after success; the log says how long it took.
   EXPECT_TRUE(ReadWholeFile(app->state().settingsFileName).empty());
   EXPECT_NE(LogText().find("OrvaBSL Host: Finished updating device in "), std::string::npos);

@@ -11,7 +11,7 @@
 #include "bsl_frame.h"
 #include "log_fixture.h"
 #include "orva_bsl_host.h"
-#include "pause_recorder.h"
+#include "test_clock.h"
 #include "scripted_loader.h"
 
 namespace {
@@ -22,11 +22,11 @@ using ::testing::Not;
 
 class BSLConnectTest : public ::testing::Test {
  protected:
-  BSLConnectTest() : host_(&logs_.log) { host_.SetLoaderPause(pauses_.function()); }
+  BSLConnectTest() : host_(&logs_.log, EmbeddedFirmwareImage(), &pauses_) {}
   std::string logText() const { return logs_.text(); }
 
   LogFixture logs_;
-  PauseRecorder pauses_;
+  RecordingClock pauses_;
   OrvaBSLHost host_;
   const TempDir& dir_ = logs_.dir;
 };

@@ -10,7 +10,7 @@
 
 #include "log_fixture.h"
 #include "orva_bsl_host.h"
-#include "pause_recorder.h"
+#include "test_clock.h"
 #include "scripted_loader.h"
 
 namespace {
@@ -37,8 +37,7 @@ std::vector<std::string> commands(const ScriptedLoader& peer, size_t from) {
 
 class BSLFlashTest : public ::testing::Test {
  protected:
-  BSLFlashTest() : logs_(kLogMilestone), host_(&logs_.log) {
-    host_.SetLoaderPause(pauses_.function());
+  BSLFlashTest() : logs_(kLogMilestone), host_(&logs_.log, EmbeddedFirmwareImage(), &pauses_) {
     host_.SetLoaderProgress([this](uint32_t total, uint32_t done, int32_t stage, char kind) {
       calls_.push_back({total, done, stage, kind});
       return !(cancelAt_ >= 0 && static_cast<int>(calls_.size()) > cancelAt_);
@@ -58,7 +57,7 @@ class BSLFlashTest : public ::testing::Test {
 
   LogFixture logs_;
   const TempDir& dir_ = logs_.dir;
-  PauseRecorder pauses_;
+  RecordingClock pauses_;
   OrvaBSLHost host_;
   ScriptedLoader peer_;
   size_t connected_ = 0;

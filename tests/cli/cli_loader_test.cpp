@@ -13,7 +13,7 @@
 
 #include "cli_runner.h"
 #include "ordinary_user.h"
-#include "pause_recorder.h"
+#include "test_clock.h"
 #include "scripted_loader.h"
 #include "temp_dir.h"
 
@@ -23,7 +23,7 @@ class CliLoaderTest : public ::testing::Test {
  protected:
   CliOutcome run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--data-dir", dir.file("data")});
-    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, pauses.function());
+    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &pauses);
   }
   nlohmann::json runJson(std::vector<std::string> args, int expectedStatus) {
     args.insert(args.begin(), "--json");
@@ -40,7 +40,7 @@ class CliLoaderTest : public ::testing::Test {
   }
 
   TempDir dir;
-  PauseRecorder pauses;
+  RecordingClock pauses;
 };
 
 TEST_F(CliLoaderTest, DumpWritesBuiltInOrLoadedImage) {

@@ -15,6 +15,7 @@
 #include "port_backups.h"
 #include "pty_pair.h"
 #include "temp_dir.h"
+#include "test_clock.h"
 #include "updater_app.h"
 
 namespace {
@@ -26,6 +27,7 @@ class ParallelUpdateTest : public ::testing::Test {
   std::string dataDir = dir.file("data");
   std::vector<std::unique_ptr<OrvaSim>> sims;
   std::string out, err;
+  RecordingClock clock{20};  // the runs' pauses, kept short
 
   void SetUp() override { ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1); }
   void TearDown() override {
@@ -48,7 +50,7 @@ class ParallelUpdateTest : public ::testing::Test {
     args.insert(args.begin(), {"--log", logPath, "--data-dir", dataDir});
     if (json) args.insert(args.begin(), "--json");
     if (ports.sysfsRoot == "/sys") ports = {dir.file("no-sysfs"), dir.file("dev")};
-    const CliOutcome outcome = RunCliInProcess(args, ports, [](uint32_t ms) { DSPause(ms / 20); });
+    const CliOutcome outcome = RunCliInProcess(args, ports, &clock);
     out = outcome.out;
     err = outcome.err;
     return outcome.status;

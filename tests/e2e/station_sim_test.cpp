@@ -17,6 +17,7 @@
 #include "fake_machine.h"
 #include "orva_sim.h"
 #include "temp_dir.h"
+#include "test_clock.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ class StationTest : public ::testing::Test {
   CliOutcome outcome{};
   std::thread station;
   std::atomic<bool> running{false};
+  RecordingClock clock{20};  // the runs' pauses, kept short
 
   // A Ctrl-C that reaches the test after the station gave its handler back
   // is ignored rather than ending the suite.
@@ -63,7 +65,7 @@ class StationTest : public ::testing::Test {
     running = true;
     station = std::thread([this] {
       outcome = RunCliInProcess({"--json", "--log", dir.file("errors.txt"), "--data-dir", dir.file("data"), "station"},
-                                machine.options(), [](uint32_t ms) { DSPause(ms / 20); });
+                                machine.options(), &clock);
       running = false;
     });
     // The station takes the ports listed when it starts as already there.

@@ -19,6 +19,7 @@
 #include "ti_text_writer.h"
 #include "orva_serial.h"
 #include "sim_session_fixture.h"
+#include "test_clock.h"
 #include "updater_app.h"
 
 void PrintTo(const SettingValue& setting, std::ostream* out) {
@@ -46,6 +47,7 @@ class UpdateSimTest : public SimSessionTest {
   std::string dataDir = dir.file("data");
   std::string backupPath = dataDir + "/HandRead.settings.txt";
   std::string err;
+  RecordingClock clock{20};  // the run's pauses, kept short; the line still carries every byte
 
   void SetUp() override {
     SimSessionTest::SetUp();
@@ -64,9 +66,7 @@ class UpdateSimTest : public SimSessionTest {
   }
   int Cli(std::vector<std::string> args, nlohmann::json* report) {
     args.insert(args.begin(), {"--json", "--log", logPath, "--data-dir", dataDir});
-    // The loader's pauses are kept short; the line still carries every byte.
-    const CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")},
-                                               [](uint32_t ms) { DSPause(ms / 20); });
+    const CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &clock);
     err = outcome.err;
     if (!outcome.out.empty()) *report = nlohmann::json::parse(outcome.out);
     return outcome.status;

@@ -18,6 +18,7 @@
 #include "frm_main.h"
 #include "orva_sim.h"
 #include "temp_dir.h"
+#include "test_clock.h"
 
 struct ShownDialog {
   std::string title;
@@ -38,6 +39,7 @@ class MainWindowTest : public ::testing::Test {
 
   TempDir dir;
   MemorySettingsStore settings;
+  RecordingClock clock{20};  // the run's pauses, kept short
   std::unique_ptr<TfrmMain> frm;
   std::unique_ptr<OrvaSim> sim;
   std::vector<ShownDialog> dialogs;
@@ -49,7 +51,7 @@ class MainWindowTest : public ::testing::Test {
     environment.dataFolder = dir.file("data");
     environment.portOptions.sysfsRoot = dir.file("sys");
     environment.portOptions.devRoot = dir.file("dev");
-    environment.pause = [](uint32_t ms) { DSPause(ms / 20); };
+    environment.clock = &clock;
     environment.versionCheck = [this] { ++versionChecks; };
     return environment;
   }

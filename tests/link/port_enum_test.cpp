@@ -18,6 +18,7 @@
 #include "port_enum.h"
 #include "pty_pair.h"
 #include "temp_dir.h"
+#include "termios_line.h"
 
 namespace fs = std::filesystem;
 
@@ -170,9 +171,20 @@ TEST(PortAccessAdvice, NamesTheDevicesGroup) {
   // A name under /dev that cannot be looked at: the usual serial group.
   EXPECT_NE(PortAccessAdvice("ttyNoSuchPort7").find("/dev/ttyNoSuchPort7. Add your user to the group \"dialout\""),
             std::string::npos);
-  EXPECT_TRUE(IsPortAccessError(-EACCES));
-  EXPECT_TRUE(IsPortAccessError(-EPERM));
-  EXPECT_FALSE(IsPortAccessError(-EBUSY));
+}
+
+TEST(PortAccess, ErrorsOfALocalOpenHaveTheirKinds) {
+  const struct {
+    int error;
+    LineOpenFailure kind;
+  } cases[] = {
+      {EACCES, LineOpenFailure::NoAccess},     {EPERM, LineOpenFailure::NoAccess},
+      {EBUSY, LineOpenFailure::InUse},         {EAGAIN, LineOpenFailure::InUse},
+      {ENOENT, LineOpenFailure::NotAvailable}, {ENODEV, LineOpenFailure::NotAvailable},
+      {ENXIO, LineOpenFailure::NotAvailable},  {EIO, LineOpenFailure::Other},
+      {EINVAL, LineOpenFailure::Other},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TermiosOpenFailure(c.error), c.kind) << c.error;
 }
 
 TEST(CommPortEnum, MarksAPortOpenOnARealTerminalWithoutTouchingItsLine) {

@@ -5,11 +5,11 @@
 #include "cli_app.h"
 
 CliOutcome RunCliInProcess(const std::vector<std::string>& args, const PortEnumOptions& ports,
-                           PauseFunction loaderPause) {
+                           LineClock* clock) {
   std::vector<const char*> argv{"orvabsl-cli"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   std::ostringstream out, err;
-  CliEnvironment environment{&out, &err, ports, std::move(loaderPause)};
+  CliEnvironment environment{&out, &err, ports, clock};
   const int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
   return {status, out.str(), err.str()};
 }

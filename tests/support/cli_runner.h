@@ -13,7 +13,7 @@ struct CliOutcome {
 };
 
 // Runs `orvabsl-cli args...` (the program name is added) with ports looked
-// up under `ports` and the loader's pauses taken by `loaderPause` (empty:
-// real time).
+// up under `ports` and the links keeping time by `clock` (null: the system
+// clock).
 CliOutcome RunCliInProcess(const std::vector<std::string>& args, const PortEnumOptions& ports = {},
-                           PauseFunction loaderPause = {});
+                           LineClock* clock = nullptr);

@@ -1,0 +1,70 @@
+// One serial line under the link: a local port, a port in memory, and later
+// kinds, each behind this interface. The link (OrvaSerial) builds its
+// operations, codes, log lines and event-pump slices on these calls; a line
+// only moves bytes and reports what the system said.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Why a port could not be opened, whatever system or kind of line said so.
+// The messages for the user are chosen by the kind, never by error numbers.
+enum class LineOpenFailure {
+  None,
+  InUse,         // another program (or another run) holds the port
+  NotAvailable,  // there is no such port (unplugged, never existed)
+  NoAccess,      // the user may not open it
+  Other,
+};
+
+// The step of an open that failed: taking the device, reading its line
+// settings, or applying them.
+enum class LineOpenStep { Device, ReadSettings, ApplySettings };
+
+struct LineOpenError {
+  LineOpenFailure kind = LineOpenFailure::None;
+  LineOpenStep step = LineOpenStep::Device;
+};
+
+enum class LineDirection { Input, Output };
+
+class SerialLine {
+ public:
+  virtual ~SerialLine() = default;
+
+  // Opens the port exclusively and sets the line: raw 8N1 at `baud`, no flow
+  // control, DTR and RTS up, input and output queues empty. Returns 1 or a
+  // negated system error, with its kind and step in `error`.
+  virtual int32_t Open(int32_t baud, LineOpenError* error) = 0;
+  // Drops DTR, releases and closes the port: 1, or a negated system error.
+  virtual int32_t Close() = 0;
+  // Hands the line what it takes at once, without waiting: the count taken
+  // (0 when it takes nothing now) or a negated system error.
+  virtual int32_t Write(const char* bytes, uint32_t count) = 0;
+  // The bytes written that have not left yet (0 when the line cannot tell),
+  // or a negated system error.
+  virtual int32_t Unsent() = 0;
+  // Waits up to `ms` until input has arrived (a hang-up counts, the next read
+  // reports it) or the line takes output: 1, 0 when the time passed, or a
+  // negated system error (also output towards a line that was hung up).
+  virtual int32_t WaitReady(LineDirection direction, uint32_t ms) = 0;
+  // Takes what has arrived, at most `capacity` bytes, without waiting: the
+  // count (0 when nothing is there), or a negated system error (a hang-up).
+  virtual int32_t Read(char* destination, uint32_t capacity) = 0;
+  // Forgets what has arrived and not been read.
+  virtual void PurgeInput() = 0;
+  // Changes the rate in place: 0, or a negated system error.
+  virtual int32_t SetRate(int32_t baud) = 0;
+  // The system's number for the open port, for log lines.
+  virtual int32_t Handle() const = 0;
+};
+
+// The line for a port name, chosen by the name's form ("memory:NAME": a port
+// in memory; anything else: a local serial device by name or path). Never
+// null; nothing is opened yet.
+std::unique_ptr<SerialLine> MakeSerialLine(const std::string& portName);
+
+// Takes the port exclusively without touching its line settings and releases
+// it at once: 1, or a negated system error with its kind in `failure`.
+int32_t ProbeSerialPort(const std::string& portName, LineOpenFailure* failure);
