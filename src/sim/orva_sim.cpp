@@ -21,9 +21,6 @@ constexpr int kSliceMs = 40;
 // While no host holds the port the master reports a hang-up at once; the
 // thread then looks again after this pause instead of spinning.
 constexpr int kNoHostSliceMs = 30;
-// Time the host has to read the last answer before a hang-up closes the line
-// (bytes still queued for the host are lost when the master closes).
-constexpr auto kHangUpGrace = std::chrono::milliseconds(200);
 // Shortest time between two rewrites of the state file during a busy exchange.
 constexpr auto kStateInterval = std::chrono::milliseconds(100);
 
@@ -79,20 +76,25 @@ std::string CheckSimOptions(const SimOptions& options) {
     return "the sensor version must be three digits, for example 356";
   }
   if (!std::isgraph(static_cast<unsigned char>(sensor.type))) return "the sensor type must be one printable character";
-  if (options.loaderBaud != 0 && BaudOfSpeed(SpeedOfBaud(options.loaderBaud)) != options.loaderBaud) {
+  if (options.loaderBaud != 0 && !IsStandardRate(options.loaderBaud)) {
     return "the loader's line speed must be a standard rate such as 9600 or 57600";
   }
   return "";
 }
 
-OrvaSim::OrvaSim(SimOptions options) : options_(std::move(options)), start_(std::chrono::steady_clock::now()) {}
+OrvaSim::OrvaSim(SimOptions options)
+    : options_(std::move(options)),
+      start_(std::chrono::steady_clock::now()),
+      line_(options_.pace, options_.answerDelayMs) {}
 
 OrvaSim::~OrvaSim() { Stop(); }
 
-uint64_t OrvaSim::NowMs() const {
+uint64_t OrvaSim::NowUs() const {
   return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
 }
+
+void OrvaSim::SleepUntilUs(uint64_t atUs) const { std::this_thread::sleep_until(start_ + std::chrono::microseconds(atUs)); }
 
 std::string OrvaSim::SlaveName() const {
   const std::string prefix = "/dev/";
@@ -269,9 +271,7 @@ void OrvaSim::Run() {
       instrument_->EraseInformationFlash();
       changed = true;
     }
-    if (hangUpPending_ && port_.open() &&
-        ((fds[0].revents & POLLIN) || std::chrono::steady_clock::now() >= hangUpAt_)) {
-      hangUpPending_ = false;
+    if (port_.open() && line_.TakeHangUp(fds[0].revents & POLLIN, NowUs())) {
       HangUp();
       changed = true;
     }
@@ -308,10 +308,7 @@ void OrvaSim::Run() {
     Transmit();
     {
       std::lock_guard<std::mutex> lock(mu_);
-      if (instrument_->TakeHangUp()) {
-        hangUpPending_ = true;
-        hangUpAt_ = std::chrono::steady_clock::now() + kHangUpGrace;
-      }
+      if (instrument_->TakeHangUp()) line_.HangUpSoon(NowUs());
     }
     if (changed) {
       changed_.notify_all();
@@ -332,19 +329,13 @@ void OrvaSim::ProcessInput() {
   char buffer[4096];
   const ssize_t n = ::read(port_.fd(), buffer, sizeof buffer);
   if (n <= 0) return;  // the host let go between poll and read: the next poll says so
-  std::string bytes(buffer, static_cast<size_t>(n));
   const uint32_t hostBaud = port_.HostBaud();
-  if (options_.pace) {
-    // The bytes left the host at its line speed; the last one is heard only
-    // when all of them have crossed the line.
-    const auto now = std::chrono::steady_clock::now();
-    inCursor_ = std::max(inCursor_, now) + ByteTime(hostBaud) * n;
-    std::this_thread::sleep_until(inCursor_);
-  }
+  // The bytes left the host at its line speed; the last one is heard only
+  // when all of them have crossed the line.
+  SleepUntilUs(line_.HeardAtUs(static_cast<size_t>(n), hostBaud, NowUs()));
   std::lock_guard<std::mutex> lock(mu_);
   instrument_->NoteHostBaud(hostBaud, NowMs());
-  if (hostBaud != instrument_->baud()) bytes = Garble(bytes);
-  instrument_->Receive(bytes, NowMs());
+  instrument_->Receive(AcrossLine(std::string(buffer, static_cast<size_t>(n)), hostBaud, instrument_->baud()), NowMs());
 }
 
 void OrvaSim::Transmit() {
@@ -354,34 +345,18 @@ void OrvaSim::Transmit() {
     out = instrument_->TakeOutput();
   }
   if (out.empty() || hungUp_ || !port_.open()) return;
-  if (options_.pace) {
-    // An instrument answers a little after the last byte it heard (it
-    // programs flash, its USB adapter adds latency).
-    outCursor_ = std::max(outCursor_, std::chrono::steady_clock::now() +
-                                          std::chrono::milliseconds(options_.answerDelayMs));
-  }
-  for (const Emission& emission : out) {
-    const uint32_t hostBaud = port_.HostBaud();
-    const std::string bytes = hostBaud == emission.baud ? emission.bytes : Garble(emission.bytes);
-    if (!options_.pace) {
-      if (!port_.WriteAll(bytes)) return;
-      continue;
-    }
-    for (char c : bytes) {
-      outCursor_ = std::max(outCursor_, std::chrono::steady_clock::now()) + ByteTime(emission.baud);
-      std::this_thread::sleep_until(outCursor_);
-      if (!port_.WriteAll(std::string(1, c))) return;
-    }
+  for (const TimedBytes& piece : line_.ToHost(out, port_.HostBaud(), NowUs())) {
+    SleepUntilUs(piece.atUs);
+    if (!port_.WriteAll(piece.bytes)) return;
   }
 }
 
 void OrvaSim::HangUp() {
   // Unplugged before the host can see the line close, so that a replug it
-  // asks for meanwhile finds the instrument gone.
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    instrument_->Unplug();
-  }
+  // asks for meanwhile finds the instrument gone; and no one sees the state
+  // "unplugged" while the port or its link is still there.
+  std::lock_guard<std::mutex> lock(mu_);
+  instrument_->Unplug();
   port_.Close();
   RemoveLink();
 }

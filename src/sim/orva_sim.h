@@ -17,7 +17,9 @@
 #include <string>
 #include <thread>
 
+#include "sim_host.h"
 #include "sim_instrument.h"
+#include "sim_line.h"
 #include "sim_options.h"
 #include "sim_port.h"
 #include "sim_state.h"
@@ -26,10 +28,10 @@
 // otherwise what is wrong with them.
 std::string CheckSimOptions(const SimOptions& options);
 
-class OrvaSim {
+class OrvaSim : public SimHost {
  public:
   explicit OrvaSim(SimOptions options);
-  ~OrvaSim();
+  ~OrvaSim() override;
   OrvaSim(const OrvaSim&) = delete;
   OrvaSim& operator=(const OrvaSim&) = delete;
 
@@ -37,7 +39,7 @@ class OrvaSim {
   // thread. Returns 1, -EINVAL for unusable options (see CheckSimOptions),
   // -EEXIST when the link path is taken by something that is not a link,
   // or another negated errno (also when the state file cannot be written).
-  int32_t Start();
+  int32_t Start() override;
   // Ends the thread, writes the state a last time, closes the port and
   // removes the link. Safe to call twice.
   void Stop();
@@ -46,26 +48,29 @@ class OrvaSim {
   const std::string& SlavePath() const { return slavePath_; }
   std::string SlaveName() const;
 
-  SimSnapshot Snapshot() const;
+  std::string PortName() const override { return slavePath_; }
+  SimSnapshot Snapshot() const override;
   std::string StateJson() const;
   // Waits until `until` holds for the state (checked at every change) or
   // `timeoutMs` passes; returns whether it held.
-  bool WaitFor(const std::function<bool(const SimSnapshot&)>& until, uint32_t timeoutMs) const;
+  bool WaitFor(const std::function<bool(const SimSnapshot&)>& until, uint32_t timeoutMs) const override;
   // Switches the instrument off and on.
-  void PowerCycle();
+  void PowerCycle() override;
   // Plugs the instrument in again after it hung up: a new port (SlavePath()
   // changes; the link, when there is one, is made again) and an instrument
   // that starts afresh from its flash. Returns 1, 0 when it was not
   // unplugged, or a negated errno.
-  int32_t Replug();
+  int32_t Replug() override;
   // Erases the information flash: the settings return to their factory
   // values while the firmware keeps running (done by the simulator's thread
   // before it takes the next byte).
-  void EraseInformationFlash();
+  void EraseInformationFlash() override;
 
  private:
   void Run();
-  uint64_t NowMs() const;
+  uint64_t NowUs() const;
+  uint64_t NowMs() const { return NowUs() / 1000; }
+  void SleepUntilUs(uint64_t atUs) const;
   void Wake();
   void ProcessInput();
   void Transmit();
@@ -98,12 +103,7 @@ class OrvaSim {
 
   // Used by the thread only.
   bool hungUp_ = true;
-  // After the frame the hang-up fault names, the line closes once the host
-  // sends anything more or a grace period ends, so its answer gets through.
-  bool hangUpPending_ = false;
-  std::chrono::steady_clock::time_point hangUpAt_;
+  SimLineModel line_;
   bool stateDirty_ = false;
   std::chrono::steady_clock::time_point lastStateWrite_;
-  std::chrono::steady_clock::time_point inCursor_;
-  std::chrono::steady_clock::time_point outCursor_;
 };

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <termios.h>
+
+// The rate of a termios speed constant; 0 for one that names no rate.
+uint32_t BaudOfSpeed(speed_t speed);
+// The termios speed constant of a rate; B0 for a rate it has none for.
+speed_t SpeedOfBaud(uint32_t baud);
 
 class SimPort {
  public:

@@ -3,9 +3,14 @@
 // up the line or has its cable cut. Every case ends with the message of that
 // step, no open descriptor on the port, and an instrument that the next run
 // updates with its settings intact (or, where the failed run left them
-// erased, the kept backup file brings them back). A run that does not end
-// within the answer time-outs fails the case by ctest's time limit; the
-// run's own pauses are shortened through the fixture's seams.
+// erased, the kept backup file brings them back).
+//
+// Every case runs on a port in memory with a virtual clock, so the answer
+// time-outs cost no waiting; the case checks that the run let go of the
+// port. The hang-up column runs again on a pseudo-terminal, where the port
+// closes under the run as a real one does, to check that no descriptor stays
+// open on it. (A cut cable leaves the line open: the
+// instrument only stops hearing, which the port in memory shows as well.)
 #include <dirent.h>
 #include <unistd.h>
 
@@ -16,7 +21,9 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "memory_sim.h"
 #include "orva_serial.h"
+#include "virtual_clock.h"
 
 namespace {
 
@@ -131,6 +138,14 @@ struct Cell {
 
 void PrintTo(const Cell& c, std::ostream* out) { *out << c.step.name << FaultName(c.fault); }
 
+// A cell, and the kind of port it runs on.
+struct Case {
+  Cell cell;
+  bool pseudoTerminal;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { PrintTo(c.cell, out); }
+
 using F = SimTriggeredFault;
 
 // A cut cable and silence look the same to the run; the cut cable is left
@@ -237,8 +252,17 @@ const Cell kCells[] = {
     // three times, is all they add to EraseData x refusal.
 };
 
-std::string CellName(const ::testing::TestParamInfo<Cell>& info) {
-  return std::string(info.param.step.name) + FaultName(info.param.fault);
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return std::string(info.param.cell.step.name) + FaultName(info.param.cell.fault);
+}
+
+// Every cell on a port in memory; the hang-up ones on a pseudo-terminal.
+std::vector<Case> Cases(bool pseudoTerminal) {
+  std::vector<Case> cases;
+  for (const Cell& cell : kCells) {
+    if (!pseudoTerminal || cell.fault == SimTriggeredFault::HangUp) cases.push_back({cell, pseudoTerminal});
+  }
+  return cases;
 }
 
 // Every setting of `before` holds its value in `after`, but those `lost`.
@@ -270,11 +294,15 @@ int DescriptorsOn(const std::string& path) {
   return count;
 }
 
-class UpdateFaultMatrixTest : public AppTest, public ::testing::WithParamInterface<Cell> {
+class UpdateFaultMatrixTest : public AppTest, public ::testing::WithParamInterface<Case> {
  protected:
-  // The port as the user picks it: a link that a replugged instrument keeps.
-  std::string port = dir.file("ttyUSB-sim");
+  const bool pseudoTerminal = GetParam().pseudoTerminal;
+  VirtualClock virtualClock;
+  // The port as the user picks it: on a pseudo-terminal a link that a
+  // replugged instrument keeps.
+  std::string port = pseudoTerminal ? dir.file("ttyUSB-sim") : "memory:handread";
   const std::string portText = "Virtual HandRead";
+  std::unique_ptr<SimHost> instrument;
 
   void SetUp() override {
     // The credential key goes to the test's folder, never the user's.
@@ -282,14 +310,28 @@ class UpdateFaultMatrixTest : public AppTest, public ::testing::WithParamInterfa
   }
   void TearDown() override {
     AppTest::TearDown();
+    instrument.reset();
     ::unsetenv("XDG_CONFIG_HOME");
+  }
+
+  // On a port in memory the run keeps the virtual clock.
+  void StartApp() {
+    AppEnvironment environment = Environment();
+    if (!pseudoTerminal) environment.clock = &virtualClock;
+    Start(std::move(environment));
   }
 
   void PlugAt(const Step& step, SimTriggeredFault fault) {
     SimOptions options = Kind(kTypeHR, "1.37");
-    options.linkPath = port;
     options.faults.trigger = {fault, step.command, step.occurrence};
-    ASSERT_NO_FATAL_FAILURE(Plug(options));
+    if (pseudoTerminal) {
+      options.timeScale = 0.05;
+      options.linkPath = port;
+      instrument = std::make_unique<OrvaSim>(options);
+    } else {
+      instrument = std::make_unique<MemorySim>(options, "handread", virtualClock);
+    }
+    ASSERT_EQ(instrument->Start(), 1);
     app->AddExtraPort(port, portText);
   }
 
@@ -319,7 +361,7 @@ class UpdateFaultMatrixTest : public AppTest, public ::testing::WithParamInterfa
   // The settings file `path` written back to the instrument by a session of
   // its own, as a technician does after the update.
   void RestoreFrom(const std::string& path) {
-    Orva_protocol session(app->state().log.get());
+    Orva_protocol session(app->state().log.get(), kDefaultAccessCode, pseudoTerminal ? nullptr : &virtualClock);
     session.credentials = app->state().protocol->credentials;
     InstrumentIdentity identity{};
     ASSERT_GT(session.DPConnect(port.c_str(), kBaudCode9600, kDefaultSerialTries, &identity), 0) << LogText();
@@ -329,44 +371,49 @@ class UpdateFaultMatrixTest : public AppTest, public ::testing::WithParamInterfa
 };
 
 TEST_P(UpdateFaultMatrixTest, EndsWithItsMessageAFreePortAndAnInstrumentTheNextRunCompletes) {
-  const Cell& c = GetParam();
-  Start();
+  const Cell& c = GetParam().cell;
+  StartApp();
   ASSERT_NO_FATAL_FAILURE(PlugAt(c.step, c.fault));
-  const std::vector<SettingValue> before = sim->Snapshot().settings;
-  const std::string slave = sim->SlavePath();
+  const std::vector<SettingValue> before = instrument->Snapshot().settings;
+  const std::string device = instrument->PortName();
 
   EXPECT_EQ(Run(), c.result) << LogText();
-  EXPECT_TRUE(sim->Snapshot().faultTriggered) << "the run never reached " << c.step.name;
+  EXPECT_TRUE(instrument->Snapshot().faultTriggered) << "the run never reached " << c.step.name;
   ExpectBoxes(c.boxes);
   EXPECT_FALSE(app->state().updating);
   EXPECT_EQ(!ReadWholeFile(app->state().settingsFileName).empty(), c.backupKept);
   // Nothing of the run still holds the port.
-  EXPECT_EQ(DescriptorsOn(slave), 0);
-  const bool hungUp = sim->Snapshot().mode == "unplugged";
+  if (pseudoTerminal) EXPECT_EQ(DescriptorsOn(device), 0);
+  const bool hungUp = instrument->Snapshot().mode == "unplugged";
   EXPECT_EQ(hungUp, c.fault == SimTriggeredFault::HangUp);
   if (!hungUp) {
     EXPECT_EQ(SerialProbePort(port), 1);
   }
+  // The next run is the same on either kind of port; the case on the port in
+  // memory takes it.
+  if (pseudoTerminal) return;
 
   // Switched off and on (plugged in again after a hang-up), the instrument
   // is updated by the next run.
-  const uint32_t restarts = sim->Snapshot().restarts;
+  const uint32_t restarts = instrument->Snapshot().restarts;
   if (hungUp) {
-    ASSERT_EQ(sim->Replug(), 1);
+    ASSERT_EQ(instrument->Replug(), 1);
+    EXPECT_EQ(SerialProbePort(port), 1);
   } else {
-    sim->PowerCycle();
+    instrument->PowerCycle();
   }
-  ASSERT_TRUE(sim->WaitFor([restarts](const SimSnapshot& s) { return s.restarts > restarts; }, 5000));
+  ASSERT_TRUE(instrument->WaitFor([restarts](const SimSnapshot& s) { return s.restarts > restarts; }, 5000));
   window.boxes.clear();
   ASSERT_EQ(Run(), kUpdateOk) << LogText();
-  EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
+  EXPECT_EQ(instrument->Snapshot().versionText, "HR 1.38");
   if (c.settingsFromKeptFile) {
     ASSERT_FALSE(app->keptBackupFile().empty()) << Described(Shown());
     ASSERT_NO_FATAL_FAILURE(RestoreFrom(app->keptBackupFile()));
   }
-  ExpectSettingsBack(before, sim->Snapshot().settings, c.lost);
+  ExpectSettingsBack(before, instrument->Snapshot().settings, c.lost);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, UpdateFaultMatrixTest, ::testing::ValuesIn(kCells), CellName);
+INSTANTIATE_TEST_SUITE_P(OnMemoryLine, UpdateFaultMatrixTest, ::testing::ValuesIn(Cases(false)), CaseName);
+INSTANTIATE_TEST_SUITE_P(OnPseudoTerminal, UpdateFaultMatrixTest, ::testing::ValuesIn(Cases(true)), CaseName);
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "sim_line.h"
+#include "sim_port.h"
 
 ScriptedHost::ScriptedHost(const std::string& path, uint32_t baud) {
   fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -2,7 +2,7 @@
 
 #include <termios.h>
 
-#include "sim_line.h"
+#include "sim_port.h"
 
 int LineRate(int fd) {
   struct termios tio {};
