@@ -1,11 +1,13 @@
 // Instrument answers as the channel and the protocol session meet them: over
-// a fake line, whatever the instrument says reaches the exchange, the version
+// a port in memory, whatever the instrument says reaches the link's reads,
+// the exchange, the version
 // command, the setting members, the value reads, the instrument settings
 // capture, the session checks and the SDI-12 sensor object.
 //
 // The input: byte 0 picks the operation, byte 1 the device class (bit 7:
 // new firmware) and the instrument type, byte 2 the firmware version (1.00
-// on); the rest are the instrument's answers, separated by 0x00 bytes.
+// on); the rest are the instrument's answers to the host's writes in turn,
+// separated by 0x00 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +18,7 @@
 
 #include "device_classes.h"
 #include "device_command.h"
-#include "fake_line.h"
+#include "fuzz_answers.h"
 #include "identification.h"
 #include "orva_protocol.h"
 #include "radio_login.h"
@@ -24,6 +26,7 @@
 #include "session_texts.h"
 #include "setting_members.h"
 #include "trait.h"
+#include "virtual_clock.h"
 
 namespace {
 
@@ -129,11 +132,13 @@ constexpr int8_t kTypes[] = {kTypeTL3,  kTypeTL3B, kTypeTL30,  kTypeRB,     kTyp
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   static OrvaLog log("/dev/null", kLogDetail);
-  FakeLineLoad(std::string_view(reinterpret_cast<const char*>(data) + 3, size - 3));
+  VirtualClock clock;
+  FuzzAnswers answers(std::string_view(reinterpret_cast<const char*>(data) + 3, size - 3));
+  MemoryPort port("fuzz", answers, clock);
 
-  Orva_protocol session(&log);
+  Orva_protocol session(&log, kDefaultAccessCode, &clock);
   Humo_Protocol& channel = session.channel;
-  if (channel.DSOpen("fake", 9600) != 1) abort();
+  if (channel.DSOpen(port.portName(), 9600) != 1) abort();
   channel.connection.connectionKind = kConnectionSerial;
   channel.tries = kDefaultSerialTries;
 
