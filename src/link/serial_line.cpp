@@ -1,16 +1,41 @@
 #include "serial_line.h"
 
+#include <iterator>
+
 #include "memory_line.h"
 #include "termios_line.h"
 
-// The forms of port names, most particular first; a name of no other form
-// is a local device.
-std::unique_ptr<SerialLine> MakeSerialLine(const std::string& portName) {
-  if (IsMemoryPortName(portName)) return std::make_unique<MemoryLine>(portName);
-  return std::make_unique<TermiosLine>(portName);
+namespace {
+
+// One form of port name: how a name of the form is told, its line, and its probe.
+struct LineForm {
+  bool (*matches)(const std::string& portName);
+  std::unique_ptr<SerialLine> (*make)(const std::string& portName);
+  int32_t (*probe)(const std::string& portName, LineOpenFailure* failure);
+};
+
+// The forms, most particular first; the last takes every name (a local device).
+const LineForm kForms[] = {
+    {IsMemoryPortName, [](const std::string& name) -> std::unique_ptr<SerialLine> {
+       return std::make_unique<MemoryLine>(name);
+     },
+     ProbeMemoryPort},
+    {[](const std::string&) { return true; },
+     [](const std::string& name) -> std::unique_ptr<SerialLine> { return std::make_unique<TermiosLine>(name); },
+     ProbeTermiosPort},
+};
+
+const LineForm& FormOf(const std::string& portName) {
+  for (const LineForm& form : kForms) {
+    if (form.matches(portName)) return form;
+  }
+  return kForms[std::size(kForms) - 1];
 }
 
+}  // namespace
+
+std::unique_ptr<SerialLine> MakeSerialLine(const std::string& portName) { return FormOf(portName).make(portName); }
+
 int32_t ProbeSerialPort(const std::string& portName, LineOpenFailure* failure) {
-  if (IsMemoryPortName(portName)) return ProbeMemoryPort(portName, failure);
-  return ProbeTermiosPort(portName, failure);
+  return FormOf(portName).probe(portName, failure);
 }
