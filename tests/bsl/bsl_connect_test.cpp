@@ -1,5 +1,5 @@
 // Entering and attaching to the loader, probing for it, and single commands,
-// against scripted instruments on a pseudo-terminal.
+// against scripted instruments on a port in memory.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bsl_frame.h"
+#include "loader_answers.h"
 #include "log_fixture.h"
 #include "orva_bsl_host.h"
 #include "test_clock.h"
-#include "scripted_loader.h"
 
 namespace {
 
@@ -22,17 +22,17 @@ using ::testing::Not;
 
 class BSLConnectTest : public ::testing::Test {
  protected:
-  BSLConnectTest() : host_(&logs_.log, EmbeddedFirmwareImage(), &pauses_) {}
+  BSLConnectTest() : host_(&logs_.log, EmbeddedFirmwareImage(), &clock_) {}
   std::string logText() const { return logs_.text(); }
 
   LogFixture logs_;
-  RecordingClock pauses_;
+  RecordingVirtualClock clock_;
   OrvaBSLHost host_;
   const TempDir& dir_ = logs_.dir;
 };
 
 TEST_F(BSLConnectTest, WorkingLoaderGivesItsVersion) {
-  ScriptedLoader peer;
+  ScriptedPeer peer = LoaderPeer(clock_);
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 3), 123);
   EXPECT_EQ(host_.loaderVersion(), 123);
   EXPECT_TRUE(host_.connected());
@@ -47,7 +47,7 @@ TEST_F(BSLConnectTest, WorkingLoaderGivesItsVersion) {
 }
 
 TEST_F(BSLConnectTest, BootGuardWordIsASettingNeverLogged) {
-  ScriptedLoader peer;
+  ScriptedPeer peer = LoaderPeer(clock_);
   for (const char* bad : {"obsl", "OBS", "OBSLX", "OB\rL", "OB L", ""}) {
     EXPECT_EQ(host_.SetBootGuardWord(bad), kBSLOutOfRange) << bad;
   }
@@ -58,7 +58,7 @@ TEST_F(BSLConnectTest, BootGuardWordIsASettingNeverLogged) {
 }
 
 TEST_F(BSLConnectTest, AttachesAtTheLoaderSpeed) {
-  ScriptedLoader peer;
+  ScriptedPeer peer = LoaderPeer(clock_);
   EXPECT_EQ(host_.BSLConnect(peer.port(), 38400, false, 3), 123);
   const auto units = peer.units();
   ASSERT_EQ(units.size(), 4u);
@@ -69,7 +69,7 @@ TEST_F(BSLConnectTest, AttachesAtTheLoaderSpeed) {
 }
 
 TEST_F(BSLConnectTest, MissingLoaderFailsAfterOneAttempt) {
-  ScriptedLoader peer([](const std::string& unit) {
+  ScriptedPeer peer = LoaderPeer(clock_, [](const std::string& unit) {
     return unit.rfind("boot", 0) == 0 ? std::string("OrvaBSL MISSING\r\n") : std::string();
   });
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 3), kBSLNoLoader);
@@ -83,14 +83,14 @@ TEST_F(BSLConnectTest, MissingLoaderFailsAfterOneAttempt) {
 }
 
 TEST_F(BSLConnectTest, SilentInstrumentIsTriedRetriesTimes) {
-  ScriptedLoader peer([](const std::string&) { return std::string(); });
+  ScriptedPeer peer = LoaderPeer(clock_, [](const std::string&) { return std::string(); });
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 2), kBSLNoLoader);
   EXPECT_THAT(peer.commands(), ElementsAre("boot OBSL", "boot OBSL", ""));
   EXPECT_FALSE(host_.isOpen());
 }
 
 TEST_F(BSLConnectTest, AlreadyActiveLoaderIsNotAttachedAgain) {
-  ScriptedLoader peer([](const std::string& unit) {
+  ScriptedPeer peer = LoaderPeer(clock_, [](const std::string& unit) {
     if (unit.rfind("boot", 0) == 0) return std::string("?");
     return WorkingLoaderAnswer(unit);
   });
@@ -101,7 +101,7 @@ TEST_F(BSLConnectTest, AlreadyActiveLoaderIsNotAttachedAgain) {
 
 TEST_F(BSLConnectTest, ErrorAnswerToBootIsRetried) {
   int boots = 0;
-  ScriptedLoader peer([&boots](const std::string& unit) {
+  ScriptedPeer peer = LoaderPeer(clock_, [&boots](const std::string& unit) {
     if (unit.rfind("boot", 0) == 0 && ++boots == 1) return std::string("ERROR\r\n");
     return WorkingLoaderAnswer(unit);
   });
@@ -110,7 +110,7 @@ TEST_F(BSLConnectTest, ErrorAnswerToBootIsRetried) {
 }
 
 TEST_F(BSLConnectTest, NoLoaderPromptGivesNoLoader) {
-  ScriptedLoader peer([](const std::string& unit) {
+  ScriptedPeer peer = LoaderPeer(clock_, [](const std::string& unit) {
     if (unit.empty()) return std::string(">");  // the firmware's prompt, not the loader's
     return WorkingLoaderAnswer(unit);
   });
@@ -122,7 +122,7 @@ TEST_F(BSLConnectTest, NoLoaderPromptGivesNoLoader) {
 
 TEST_F(BSLConnectTest, ArgumentsCheckedBeforeOpening) {
   EXPECT_EQ(host_.BSLConnect("", 9600, false, 3), kBSLMissingArgument);
-  ScriptedLoader peer;
+  ScriptedPeer peer = LoaderPeer(clock_);
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 0), kBSLNoAttempt);
   EXPECT_FALSE(host_.isOpen());
   EXPECT_TRUE(peer.commands().empty());
@@ -143,7 +143,7 @@ class BSLCheckProbe : public BSLConnectTest, public ::testing::WithParamInterfac
 
 TEST_P(BSLCheckProbe, JudgesTheAnswerToACarriageReturn) {
   const ProbeCase& c = GetParam();
-  ScriptedLoader peer([&c](const std::string&) { return c.answer; });
+  ScriptedPeer peer = LoaderPeer(clock_, [&c](const std::string&) { return c.answer; });
   EXPECT_EQ(host_.BSLCheck(peer.port(), 9600), c.result);
   EXPECT_THAT(peer.commands(), ElementsAre(""));
   EXPECT_TRUE(host_.connected());  // the caller closes
@@ -180,7 +180,7 @@ TEST_F(BSLConnectTest, CommandLimitsAndJudging) {
       return entry ? WorkingLoaderAnswer(unit) : reply;
     };
   };
-  ScriptedLoader peer(answering("+\r"));
+  ScriptedPeer peer = LoaderPeer(clock_, answering("+\r"));
   ASSERT_EQ(host_.BSLConnect(peer.port(), 9600, false, 1), kBSLOk);  // no version in "+\r"
   const size_t sent = peer.commands().size();
 
@@ -204,16 +204,16 @@ TEST_F(BSLConnectTest, CommandLimitsAndJudging) {
 }
 
 TEST_F(BSLConnectTest, SilentInstrumentPausesAsTheProtocolSays) {
-  ScriptedLoader peer([](const std::string&) { return std::string(); });
+  ScriptedPeer peer = LoaderPeer(clock_, [](const std::string&) { return std::string(); });
   EXPECT_EQ(host_.BSLConnect(peer.port(), 9600, false, 2), kBSLNoLoader);
   // After opening; two "boot" attempts; the probe; the close.
-  EXPECT_THAT(pauses_.pauses(), ElementsAre(1000u, 750u, 175u, 750u, 175u, 1000u, 200u, 100u));
+  EXPECT_THAT(clock_.pauses(), ElementsAre(1000u, 750u, 175u, 750u, 175u, 1000u, 200u, 100u));
 }
 
 // After an update cut off in the loader, "boot" finds no firmware to answer,
 // but the probe finds the loader running and the connect goes on.
 TEST_F(BSLConnectTest, LoaderLeftRunningByACutOffUpdateIsFound) {
-  ScriptedLoader peer([](const std::string& unit) {
+  ScriptedPeer peer = LoaderPeer(clock_, [](const std::string& unit) {
     if (unit.rfind("boot", 0) == 0) return std::string();
     if (unit.empty()) return std::string("?");
     return WorkingLoaderAnswer(unit);
@@ -227,7 +227,7 @@ TEST_F(BSLConnectTest, LoaderLeftRunningByACutOffUpdateIsFound) {
 }
 
 TEST_F(BSLConnectTest, CheckOnAnOpenLinkChangesOnlyTheRate) {
-  ScriptedLoader peer;
+  ScriptedPeer peer = LoaderPeer(clock_);
   ASSERT_EQ(host_.BSLConnect(peer.port(), 9600, false, 3), 123);
   peer.setResponder([](const std::string&) { return std::string("$"); });
   EXPECT_EQ(host_.BSLCheck(peer.port(), 38400), kBSLLoaderWaiting);
@@ -253,7 +253,7 @@ class BSLConnectAnswers : public BSLConnectTest, public ::testing::WithParamInte
 
 TEST_P(BSLConnectAnswers, JudgeAttachAndVersion) {
   const AnswerCase& c = GetParam();
-  ScriptedLoader peer([&c](const std::string& unit) {
+  ScriptedPeer peer = LoaderPeer(clock_, [&c](const std::string& unit) {
     if (unit == "P") return c.attach;
     if (unit.rfind("g.", 0) == 0) return c.version;
     return WorkingLoaderAnswer(unit);
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BSLConnectTest, StopRequestEndsTheConnectAtItsNextStep) {
   std::atomic<bool> stop{false};
-  ScriptedLoader peer([&stop](const std::string&) {
+  ScriptedPeer peer = LoaderPeer(clock_, [&stop](const std::string&) {
     stop = true;  // asked to stop once "boot" has gone out
     return std::string();
   });

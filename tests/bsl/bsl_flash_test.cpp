@@ -1,5 +1,5 @@
-// Erasing, uploading and vectors against a scripted loader on a
-// pseudo-terminal: which frames go out, retries, progress and cancelling.
+// Erasing, uploading and vectors against a scripted loader on a port in
+// memory: which frames go out, retries, progress and cancelling.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
+#include "loader_answers.h"
 #include "log_fixture.h"
 #include "orva_bsl_host.h"
 #include "test_clock.h"
-#include "scripted_loader.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct ProgressCall {
 };
 
 // Frames after the connection, without their checksums.
-std::vector<std::string> commands(const ScriptedLoader& peer, size_t from) {
+std::vector<std::string> commands(const ScriptedPeer& peer, size_t from) {
   std::vector<std::string> out;
   const auto texts = peer.commands();
   for (size_t i = from; i < texts.size(); ++i) out.push_back(texts[i].substr(0, texts[i].rfind('.')));
@@ -37,7 +37,7 @@ std::vector<std::string> commands(const ScriptedLoader& peer, size_t from) {
 
 class BSLFlashTest : public ::testing::Test {
  protected:
-  BSLFlashTest() : logs_(kLogMilestone), host_(&logs_.log, EmbeddedFirmwareImage(), &pauses_) {
+  BSLFlashTest() : logs_(kLogMilestone), host_(&logs_.log, EmbeddedFirmwareImage(), &clock_) {
     host_.SetLoaderProgress([this](uint32_t total, uint32_t done, int32_t stage, char kind) {
       calls_.push_back({total, done, stage, kind});
       return !(cancelAt_ >= 0 && static_cast<int>(calls_.size()) > cancelAt_);
@@ -57,9 +57,9 @@ class BSLFlashTest : public ::testing::Test {
 
   LogFixture logs_;
   const TempDir& dir_ = logs_.dir;
-  RecordingClock pauses_;
+  RecordingVirtualClock clock_;
+  ScriptedPeer peer_ = LoaderPeer(clock_);
   OrvaBSLHost host_;
-  ScriptedLoader peer_;
   size_t connected_ = 0;
   std::vector<ProgressCall> calls_;
   int cancelAt_ = -1;
@@ -181,14 +181,14 @@ TEST_F(BSLFlashTest, RetriesPauseBetweenAttempts) {
   peer_.setResponder([](const std::string& unit) {
     return unit[0] == 'X' ? std::string("-\r") : WorkingLoaderAnswer(unit);
   });
-  pauses_.clear();
+  clock_.clear();
   EXPECT_EQ(host_.BSLEraseINFO(0x1000, 2, 128, false), kBSLRefused);
   EXPECT_THAT(sent(), ElementsAre("X1000", "X1000", "X1000"));  // the first segment's failure ends it
-  EXPECT_THAT(pauses_.pauses(), ElementsAre(175u, 175u, 175u));
-  pauses_.clear();
+  EXPECT_THAT(clock_.pauses(), ElementsAre(175u, 175u, 175u));
+  clock_.clear();
   peer_.setResponder(WorkingLoaderAnswer);
   EXPECT_EQ(host_.BSLSendVectors(), 1);
-  EXPECT_THAT(pauses_.pauses(), ElementsAre(50u));
+  EXPECT_THAT(clock_.pauses(), ElementsAre(50u));
 }
 
 TEST_F(BSLFlashTest, BlockRefusedEveryTimeFailsTheUpload) {

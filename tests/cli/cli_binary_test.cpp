@@ -1,5 +1,7 @@
 // The orvabsl-cli program itself: exit status, the JSON object on stdout and
-// the default data folder, on this machine's own ports.
+// the default data folder, on this machine's own ports, and Ctrl-C against
+// the virtual instrument on a pseudo-terminal (a port in memory lives in
+// one process only).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,12 +18,19 @@
 #include <unistd.h>
 #include <vector>
 
-#include "scripted_loader.h"
+#include "orva_sim.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// How many lines starting with "boot" the instrument heard.
+size_t bootsHeard(const SimSnapshot& s) {
+  size_t n = 0;
+  for (const TranscriptEntry& e : s.transcript) n += e.line.rfind("boot", 0) == 0;
+  return n;
+}
 
 struct ProgramRun {
   int status;
@@ -93,10 +102,13 @@ TEST(CliProgram, CtrlCDuringFlashConnect) {
   for (int interrupts : {1, 2}) {
     SCOPED_TRACE(interrupts);
     TempDir dir;
-    ScriptedLoader peer([](const std::string&) { return std::string(); });  // "boot" gets no answer
+    SimOptions options;
+    options.faults.trigger = {SimTriggeredFault::Silence, "boot"};  // "boot" gets no answer
+    OrvaSim sim(options);
+    ASSERT_EQ(sim.Start(), 1);
     const std::string out = dir.file("out");
     std::vector<std::string> args = {ORVABSL_CLI_PATH, "--json", "--data-dir", dir.file("data"), "flash",
-                                     "--port",         peer.port()};
+                                     "--port",         sim.SlavePath()};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -108,8 +120,7 @@ TEST(CliProgram, CtrlCDuringFlashConnect) {
     posix_spawn_file_actions_destroy(&actions);
 
     // "boot" arrives after the port has been open a second: the run is inside the connect.
-    for (int i = 0; i < 500 && peer.commands().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(peer.commands().empty());
+    ASSERT_TRUE(sim.WaitFor([](const SimSnapshot& s) { return bootsHeard(s) > 0; }, 5000));
     for (int i = 0; i < interrupts; ++i) {
       kill(pid, SIGINT);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -121,7 +132,7 @@ TEST(CliProgram, CtrlCDuringFlashConnect) {
       EXPECT_EQ(WEXITSTATUS(status), 1);
       nlohmann::json report = nlohmann::json::parse(ReadWholeFile(out));
       EXPECT_EQ(report["result"], -40);
-      EXPECT_EQ(peer.count("boot OBSL"), 1u);
+      EXPECT_EQ(bootsHeard(sim.Snapshot()), 1u);
     } else {
       ASSERT_TRUE(WIFSIGNALED(status));
       EXPECT_EQ(WTERMSIG(status), SIGINT);

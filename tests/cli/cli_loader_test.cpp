@@ -1,5 +1,5 @@
 // The loader commands of orvabsl-cli (flash, bsl-check, dump) run in-process
-// against scripted instruments on pseudo-terminals.
+// against scripted instruments on ports in memory.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "loader_answers.h"
 #include "ordinary_user.h"
-#include "test_clock.h"
-#include "scripted_loader.h"
 #include "temp_dir.h"
 
 namespace {
@@ -23,7 +22,7 @@ class CliLoaderTest : public ::testing::Test {
  protected:
   CliOutcome run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--data-dir", dir.file("data")});
-    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &pauses);
+    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &clock);
   }
   nlohmann::json runJson(std::vector<std::string> args, int expectedStatus) {
     args.insert(args.begin(), "--json");
@@ -40,7 +39,7 @@ class CliLoaderTest : public ::testing::Test {
   }
 
   TempDir dir;
-  RecordingClock pauses;
+  VirtualClock clock;
 };
 
 TEST_F(CliLoaderTest, DumpWritesBuiltInOrLoadedImage) {
@@ -66,7 +65,7 @@ TEST_F(CliLoaderTest, DumpWritesBuiltInOrLoadedImage) {
 }
 
 TEST_F(CliLoaderTest, BslCheckReportsTheProbe) {
-  ScriptedLoader peer([](const std::string&) { return std::string("$"); });
+  ScriptedPeer peer = LoaderPeer(clock, [](const std::string&) { return std::string("$"); });
   nlohmann::json report = runJson({"bsl-check", "--port", peer.port()}, 1);
   EXPECT_EQ(report["result"], -81);
   EXPECT_EQ(report["baud"], 9600);
@@ -77,7 +76,7 @@ TEST_F(CliLoaderTest, BslCheckReportsTheProbe) {
 }
 
 TEST_F(CliLoaderTest, FlashRunsTheWholeLoaderSequence) {
-  ScriptedLoader peer;
+  ScriptedPeer peer = LoaderPeer(clock);
   nlohmann::json report = runJson({"flash", "--port", peer.port()}, 0);
   EXPECT_EQ(report["result"], 1);
   EXPECT_EQ(report["loader_version"], 123);
@@ -103,7 +102,7 @@ TEST_F(CliLoaderTest, FlashRunsTheWholeLoaderSequence) {
 }
 
 TEST_F(CliLoaderTest, FlashStopsAtTheFirstFailingStep) {
-  ScriptedLoader peer([](const std::string& unit) {
+  ScriptedPeer peer = LoaderPeer(clock, [](const std::string& unit) {
     return unit[0] == 'X' && unit.substr(1, 4) != "1000" && unit.substr(1, 4) != "1080" ? std::string("-\r")
                                                                                           : WorkingLoaderAnswer(unit);
   });
@@ -116,7 +115,7 @@ TEST_F(CliLoaderTest, FlashStopsAtTheFirstFailingStep) {
 }
 
 TEST_F(CliLoaderTest, CtrlCCancelsWithMinus40) {
-  ScriptedLoader peer([](const std::string& unit) {
+  ScriptedPeer peer = LoaderPeer(clock, [](const std::string& unit) {
     if (unit[0] == 'W') std::raise(SIGINT);  // only during flash, which handles it
     return WorkingLoaderAnswer(unit);
   });
@@ -128,7 +127,7 @@ TEST_F(CliLoaderTest, CtrlCCancelsWithMinus40) {
 }
 
 TEST_F(CliLoaderTest, BootWordFromTheEnvironment) {
-  ScriptedLoader peer([](const std::string& unit) {
+  ScriptedPeer peer = LoaderPeer(clock, [](const std::string& unit) {
     return unit.rfind("boot", 0) == 0 ? std::string("OrvaBSL MISSING\r\n") : std::string();
   });
   setenv("ORVABSL_BOOT_WORD", "ab;c", 1);
@@ -143,7 +142,7 @@ TEST_F(CliLoaderTest, BootWordFromTheEnvironment) {
 }
 
 TEST_F(CliLoaderTest, FlashTakesTheMapFromTheTypeItIsTold) {
-  ScriptedLoader peer;
+  ScriptedPeer peer = LoaderPeer(clock);
   // No type code in the name: refused before the port is touched.
   const std::string unnamed = firmwareFile("firmware.txt", "@2100\n01 02\n@FFFE\n00 21\nq\n");
   CliOutcome refused = run({"flash", "--port", peer.port(), "--firmware", unnamed});
@@ -167,7 +166,7 @@ TEST_F(CliLoaderTest, FlashTakesTheMapFromTheTypeItIsTold) {
 }
 
 TEST_F(CliLoaderTest, FlashRefusesAnImageTheMapCannotTake) {
-  ScriptedLoader peer;
+  ScriptedPeer peer = LoaderPeer(clock);
   struct Case {
     const char* name;
     const char* content;
@@ -188,7 +187,7 @@ TEST_F(CliLoaderTest, FlashRefusesAnImageTheMapCannotTake) {
 }
 
 TEST_F(CliLoaderTest, CtrlCDuringConnectEndsItAtItsNextStep) {
-  ScriptedLoader peer([](const std::string& unit) {
+  ScriptedPeer peer = LoaderPeer(clock, [](const std::string& unit) {
     if (unit.rfind("boot", 0) == 0) std::raise(SIGINT);  // and no answer
     return std::string();
   });

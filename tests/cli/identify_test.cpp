@@ -1,5 +1,5 @@
 // orvabsl-cli identify, run in-process against a scripted instrument on a
-// pseudo-terminal.
+// port in memory.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "cli_runner.h"
-#include "pty_pair.h"
-#include "scripted_instrument.h"
+#include "scripted_peer.h"
 #include "temp_dir.h"
 
 namespace {
@@ -17,7 +16,7 @@ const int kInstrumentRates[] = {9600, 19200, 38400, 57600, 115200, 230400, 46080
 
 // A new-firmware instrument answering "get -ver" with `version` and, when
 // `trait` is not empty, "get -trait" with it; it changes its rate on "set -baud".
-ScriptedInstrument::Responder Instrument(std::string version, std::string trait = "") {
+ScriptedPeer::Responder Instrument(std::string version, std::string trait = "") {
   return [version, trait](const std::string& command) -> PeerReply {
     if (command == "get -ver\r") return version;
     if (command == "get -trait\r" && !trait.empty()) return "\r" + trait + "\r>";
@@ -34,19 +33,19 @@ ScriptedInstrument::Responder Instrument(std::string version, std::string trait 
 class IdentifyCommandTest : public ::testing::Test {
  protected:
   TempDir dir;
-  PtyPair pty;
+  VirtualClock clock;
 
   CliOutcome run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--data-dir", dir.file("data")});
-    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")});
+    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &clock);
   }
 };
 
 TEST_F(IdentifyCommandTest, PrintsTheIdentity) {
-  ScriptedInstrument peer(pty, Instrument("\rHR 1.38\r>"));
-  CliOutcome outcome = run({"identify", "--port", pty.slaveName()});
+  ScriptedPeer peer(clock, Instrument("\rHR 1.38\r>"));
+  CliOutcome outcome = run({"identify", "--port", peer.port()});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.out, "Port:          " + pty.slaveName() +
+  EXPECT_EQ(outcome.out, "Port:          " + peer.port() +
                              "\n"
                              "Class:         10 (HandRead)\n"
                              "Version:       HR 1.38 (138)\n"
@@ -56,8 +55,8 @@ TEST_F(IdentifyCommandTest, PrintsTheIdentity) {
 }
 
 TEST_F(IdentifyCommandTest, JsonWithTraitAndAFasterRate) {
-  ScriptedInstrument peer(pty, Instrument("\rTL30 2.05\r>", "254"));
-  CliOutcome outcome = run({"--json", "identify", "--port", pty.slaveName(), "--baud", "4", "--tries", "2"});
+  ScriptedPeer peer(clock, Instrument("\rTL30 2.05\r>", "254"));
+  CliOutcome outcome = run({"--json", "identify", "--port", peer.port(), "--baud", "4", "--tries", "2"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   nlohmann::json report = nlohmann::json::parse(outcome.out);
   EXPECT_EQ(report["result"], 1);
@@ -86,12 +85,12 @@ TEST_F(IdentifyCommandTest, FailuresExitOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedInstrument peer(pty, Instrument(c.answer));
-    CliOutcome text = run({"identify", "--port", pty.slaveName(), "--tries", "1"});
+    ScriptedPeer peer(clock, Instrument(c.answer));
+    CliOutcome text = run({"identify", "--port", peer.port(), "--tries", "1"});
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.out, "");
     EXPECT_NE(text.err.find(c.text), std::string::npos) << text.err;
-    CliOutcome json = run({"--json", "identify", "--port", pty.slaveName(), "--tries", "1"});
+    CliOutcome json = run({"--json", "identify", "--port", peer.port(), "--tries", "1"});
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(nlohmann::json::parse(json.out)["result"], c.result);
   }

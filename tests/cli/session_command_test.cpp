@@ -1,19 +1,21 @@
 // orvabsl-cli session run in-process against a scripted instrument on a
-// pseudo-terminal.
+// port in memory.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "channel_fixture.h"
 #include "cli_runner.h"
+#include "firmware_answer.h"
+#include "scripted_peer.h"
+#include "temp_dir.h"
 
 namespace {
 
 // An instrument answering its version, battery, self-check and, when it
 // needs one, the login with the code "7392".
-ScriptedInstrument::Responder Instrument(std::string versionText) {
+ScriptedPeer::Responder Instrument(std::string versionText) {
   return [versionText](const std::string& command) -> PeerReply {
     if (command == "get -ver\r") return Prompted(versionText);
     if (command == "get -batt\r") return Prompted("85");
@@ -28,24 +30,21 @@ class SessionCommandTest : public ::testing::Test {
  protected:
   TempDir dir;
   const std::string dataDir = dir.file("data");
-  PtyPair pty;
-  std::unique_ptr<ScriptedInstrument> peer;
+  VirtualClock clock;
+  ScriptedPeer peer{clock};
 
-  void SetUp() override { ASSERT_TRUE(pty.ok()); }
-  void play(ScriptedInstrument::Responder responder) {
-    peer = std::make_unique<ScriptedInstrument>(pty, std::move(responder));
-  }
+  void play(ScriptedPeer::Responder responder) { peer.restart(std::move(responder)); }
 
   CliOutcome run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--data-dir", dataDir});
-    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")});
+    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &clock);
   }
   std::string errorFile() const { return ReadWholeFile(dataDir + "/HandRead Firmware Updater.errors.txt"); }
 };
 
 TEST_F(SessionCommandTest, HandReadBatteryAndPost) {
   play(Instrument("HR 1.38"));
-  CliOutcome outcome = run({"--json", "session", "--port", pty.slaveName(), "--battery", "--post"});
+  CliOutcome outcome = run({"--json", "session", "--port", peer.port(), "--battery", "--post"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   nlohmann::json report = nlohmann::json::parse(outcome.out);
   EXPECT_EQ(report["result"], 1);
@@ -61,25 +60,25 @@ TEST_F(SessionCommandTest, HandReadBatteryAndPost) {
   EXPECT_EQ(report["post"], 1);
   EXPECT_EQ(report["disconnect"], 1);
   EXPECT_FALSE(report.contains("login"));
-  EXPECT_EQ(peer->count("post\r"), 1u);
+  EXPECT_EQ(peer.count("post\r"), 1u);
 }
 
 TEST_F(SessionCommandTest, Hygra9WithLoginAsText) {
   play(Instrument("HG9 2.10"));
-  CliOutcome outcome = run({"session", "--port", pty.slaveName(), "--login", "--battery", "--post"});
+  CliOutcome outcome = run({"session", "--port", peer.port(), "--login", "--battery", "--post"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(outcome.out.find("Hygra 9 (type 15): \"HG9 2.10\", version 210"), std::string::npos) << outcome.out;
   EXPECT_NE(outcome.out.find("login: ok\nbattery: 85%\npost: code good\n"), std::string::npos) << outcome.out;
-  EXPECT_EQ(peer->count("logout\r"), 1u);
+  EXPECT_EQ(peer.count("logout\r"), 1u);
   EXPECT_EQ(errorFile().find("7392"), std::string::npos);
 }
 
 TEST_F(SessionCommandTest, AccessCodeFromTheEnvironment) {
   play(Instrument("HG9 2.10"));
   setenv("ORVABSL_ACCESS_CODE", "1111", 1);
-  CliOutcome wrong = run({"--json", "session", "--port", pty.slaveName(), "--login", "--battery"});
+  CliOutcome wrong = run({"--json", "session", "--port", peer.port(), "--login", "--battery"});
   setenv("ORVABSL_ACCESS_CODE", "12x", 1);
-  CliOutcome invalid = run({"--json", "session", "--port", pty.slaveName()});
+  CliOutcome invalid = run({"--json", "session", "--port", peer.port()});
   unsetenv("ORVABSL_ACCESS_CODE");
 
   EXPECT_EQ(wrong.status, 1);
@@ -87,7 +86,7 @@ TEST_F(SessionCommandTest, AccessCodeFromTheEnvironment) {
   EXPECT_EQ(report["login"], -25);
   EXPECT_EQ(report["result"], -25);
   EXPECT_FALSE(report.contains("battery")) << "nothing runs after a failed step";
-  EXPECT_EQ(peer->count("login *1111\n\r"), 3u);
+  EXPECT_EQ(peer.count("login *1111\n\r"), 3u);
   EXPECT_EQ(errorFile().find("1111"), std::string::npos);
 
   EXPECT_EQ(invalid.status, 1);
@@ -96,7 +95,7 @@ TEST_F(SessionCommandTest, AccessCodeFromTheEnvironment) {
 
 TEST_F(SessionCommandTest, UnsupportedInstrumentStillShowsItsIdentity) {
   play(Instrument("TL30 1.02"));
-  CliOutcome outcome = run({"--json", "session", "--port", pty.slaveName(), "--battery"});
+  CliOutcome outcome = run({"--json", "session", "--port", peer.port(), "--battery"});
   EXPECT_EQ(outcome.status, 1);
   nlohmann::json report = nlohmann::json::parse(outcome.out);
   EXPECT_EQ(report["result"], -120);
@@ -105,7 +104,7 @@ TEST_F(SessionCommandTest, UnsupportedInstrumentStillShowsItsIdentity) {
   EXPECT_EQ(report["identity"]["version"], 102);
   EXPECT_EQ(report["identity"]["flags"]["versionSupported"], false);
   EXPECT_FALSE(report.contains("battery"));
-  EXPECT_EQ(peer->count("get -batt\r"), 0u);
+  EXPECT_EQ(peer.count("get -batt\r"), 0u);
 }
 
 TEST_F(SessionCommandTest, PortIsRequired) {

@@ -1,15 +1,15 @@
-// A channel on one end of a pseudo-terminal and a scripted instrument on the
-// other, with the channel's log in a temporary folder.
+// A channel on one end of a port in memory and a scripted instrument on the
+// other, both on one virtual clock, with the channel's log in a temporary
+// folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
+#include "firmware_answer.h"
 #include "humo_protocol.h"
-#include "pty_pair.h"
-#include "scripted_instrument.h"
+#include "scripted_peer.h"
 #include "temp_dir.h"
 
 class ChannelTest : public ::testing::Test {
@@ -17,30 +17,26 @@ class ChannelTest : public ::testing::Test {
   TempDir dir;
   std::string logPath = dir.file("errors.txt");
   OrvaLog log{logPath, 30};
-  PtyPair pty;
-  Humo_Protocol channel{&log};
-  std::unique_ptr<ScriptedInstrument> peer;
+  VirtualClock clock;
+  ScriptedPeer peer{clock};
+  Humo_Protocol channel{&log, &clock};
 
-  // The instrument answers with `responder` from now on.
-  void play(ScriptedInstrument::Responder responder) {
-    peer.reset();
-    peer = std::make_unique<ScriptedInstrument>(pty, std::move(responder));
-  }
+  // A fresh instrument answers with `responder` from now on.
+  void play(ScriptedPeer::Responder responder) { peer.restart(std::move(responder)); }
 
   // Opens the port as a connection of `kind` with `tries` per exchange,
   // without logging in.
   void openAs(uint8_t kind, uint32_t tries) {
-    ASSERT_TRUE(pty.ok());
-    ASSERT_EQ(channel.DSOpen(pty.slaveName(), 9600), 1);
-    channel.connection.portName = pty.slaveName();
+    ASSERT_EQ(channel.DSOpen(peer.port(), 9600), 1);
+    channel.connection.portName = peer.port();
     channel.connection.connectionKind = kind;
     channel.tries = tries;
   }
 
-  // Connection parameters for this pseudo-terminal.
+  // Connection parameters for this port.
   ConnectionParams params(uint8_t kind, uint8_t baudCode = 0) {
     ConnectionParams p;
-    p.portName = pty.slaveName();
+    p.portName = peer.port();
     p.connectionKind = kind;
     p.baudCode = baudCode;
     return p;
@@ -53,9 +49,5 @@ class ChannelTest : public ::testing::Test {
     channel.options.keepPortOpen = 0;
     channel.DSClose();
     channel.connection.connectionKind = 0;
-    peer.reset();
   }
 };
-
-// An answer as a firmware sends it: the text, then "\r>".
-inline std::string Prompted(const std::string& text) { return "\r" + text + "\r>"; }

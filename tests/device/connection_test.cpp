@@ -18,7 +18,7 @@ const int kInstrumentRates[] = {9600, 19200, 38400, 57600, 115200, 230400, 46080
 
 // A serial instrument with new firmware. It changes its rate after confirming
 // "set -baud" with "OK" unless `refuseBaud`.
-ScriptedInstrument::Responder SerialInstrument(std::string version, bool refuseBaud = false) {
+ScriptedPeer::Responder SerialInstrument(std::string version, bool refuseBaud = false) {
   return [version, refuseBaud](const std::string& command) -> PeerReply {
     if (command == "get -ver\r") return Prompted(version);
     int number = -1;
@@ -40,21 +40,21 @@ TEST_F(ConnectionTest, Tl30MovesToAFasterRateAndBack) {
   ASSERT_EQ(ConnectDevice(channel, &p), 1);
   EXPECT_EQ(p.baudCode, 4);
   EXPECT_EQ(channel.baudRate(), 38400);
-  EXPECT_EQ(peer->rate(), 38400);
-  EXPECT_EQ(peer->count("set -baud 2\r"), 1u);
+  EXPECT_EQ(peer.rate(), 38400);
+  EXPECT_EQ(peer.count("set -baud 2\r"), 1u);
   EXPECT_TRUE(logged("DeviceLogin communicating with a device running TL30 2.05 at 38400 baud"));
 
   // Host and instrument understand each other at the new rate.
   EXPECT_GT(DeviceCommand(channel, "get -ver\r", '>', 360, nullptr, nullptr, nullptr), 0);
 
   EXPECT_EQ(DisconnectDevice(channel, 0), 1);
-  EXPECT_EQ(peer->count("set -baud 0\r"), 1u);
-  EXPECT_EQ(peer->rate(), 9600);
+  EXPECT_EQ(peer.count("set -baud 0\r"), 1u);
+  EXPECT_EQ(peer.rate(), 9600);
   EXPECT_FALSE(channel.isOpen());
   EXPECT_FALSE(channel.connected());
   EXPECT_EQ(channel.settings.version, 0);
   EXPECT_TRUE(logged("DisconnectDevice successful"));
-  EXPECT_EQ(peer->count("<garbled>"), 0u);
+  EXPECT_EQ(peer.count("<garbled>"), 0u);
 }
 
 TEST_F(ConnectionTest, RatesThatCannotBeAgreedStayAt9600) {
@@ -81,15 +81,15 @@ TEST_F(ConnectionTest, RatesThatCannotBeAgreedStayAt9600) {
     ASSERT_EQ(ConnectDevice(channel, &p), 1);
     EXPECT_EQ(p.baudCode, kBaudCode9600);
     EXPECT_EQ(channel.baudRate(), 9600);
-    EXPECT_EQ(peer->rate(), 9600);
+    EXPECT_EQ(peer.rate(), 9600);
     size_t baudCommands = 0;
-    for (const std::string& command : peer->commands()) baudCommands += command.rfind("set -baud", 0) == 0;
+    for (const std::string& command : peer.commands()) baudCommands += command.rfind("set -baud", 0) == 0;
     EXPECT_EQ(baudCommands, c.baudCommands);
     if (c.message) {
       EXPECT_TRUE(logged(c.message)) << logText();
     }
     EXPECT_EQ(DisconnectDevice(channel, 0), 1);
-    EXPECT_EQ(peer->count("<garbled>"), 0u);
+    EXPECT_EQ(peer.count("<garbled>"), 0u);
   }
 }
 
@@ -180,7 +180,7 @@ TEST_F(ConnectionTest, SetBaudCommandAnswers) {
     channel.settings.newFirmware = c.newFirmware;
     std::strcpy(channel.settings.deviceName, "LOG1");
     EXPECT_EQ(SetBaudCommand(channel, c.rate), c.result);
-    EXPECT_EQ(peer->commands(), c.command.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.command});
+    EXPECT_EQ(peer.commands(), c.command.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.command});
     if (c.message) {
       EXPECT_TRUE(logged(c.message)) << logText();
     }
@@ -272,15 +272,15 @@ namespace {
 TEST_F(ConnectionTest, DestroyingAConnectedChannelPutsTheInstrumentBack) {
   play(SerialInstrument("TL30 2.05"));
   {
-    Humo_Protocol other(&log);
+    Humo_Protocol other(&log, &clock);
     other.options.keepPortOpen = 1;
     ConnectionParams p = params(kConnectionSerial, 4);
     ASSERT_EQ(ConnectDevice(other, &p), 1);
-    EXPECT_EQ(peer->rate(), 38400);
+    EXPECT_EQ(peer.rate(), 38400);
   }
-  EXPECT_EQ(peer->rate(), 9600);
+  EXPECT_EQ(peer.rate(), 9600);
   // The port was closed although it was to be kept open: it can be taken again.
-  EXPECT_EQ(channel.DSOpen(pty.slaveName(), 9600), 1);
+  EXPECT_EQ(channel.DSOpen(peer.port(), 9600), 1);
 }
 
 TEST_F(ConnectionTest, DebugEchoShowsTrafficButNoSecrets) {

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kWaitMs = 150;
 
 // Answers the n-th command with replies[n]; silence beyond the list.
-ScriptedInstrument::Responder Replies(std::vector<std::string> replies) {
+ScriptedPeer::Responder Replies(std::vector<std::string> replies) {
   auto next = std::make_shared<std::atomic<size_t>>(0);
   return [replies, next](const std::string&) -> PeerReply {
     size_t n = (*next)++;
@@ -74,7 +74,7 @@ TEST_F(DeviceCommandTest, RetryRules) {
       EXPECT_EQ(std::string(answer), c.copied);
     }
     EXPECT_EQ(capacity, c.capacity ? c.copied.size() : 0u);
-    EXPECT_EQ(peer->commands().size(), c.commandsHeard);
+    EXPECT_EQ(peer.commands().size(), c.commandsHeard);
     if (c.message) {
       EXPECT_TRUE(logged(c.message)) << logText();
     }
@@ -83,8 +83,8 @@ TEST_F(DeviceCommandTest, RetryRules) {
 
 TEST_F(DeviceCommandTest, EchoIsReportedAtFailureLevel) {
   OrvaLog failures(dir.file("failures.txt"), 1);
-  Humo_Protocol quiet(&failures);
-  ASSERT_EQ(quiet.DSOpen(pty.slaveName(), 9600), 1);
+  Humo_Protocol quiet(&failures, &clock);
+  ASSERT_EQ(quiet.DSOpen(peer.port(), 9600), 1);
   quiet.tries = 3;
   play(Replies({kEcho}));
   EXPECT_EQ(DeviceCommand(quiet, "get -ver\r", '>', kWaitMs, nullptr, nullptr, nullptr), kDeviceEcho);
@@ -95,8 +95,9 @@ TEST_F(DeviceCommandTest, EchoIsReportedAtFailureLevel) {
 TEST_F(DeviceCommandTest, ExtraWaitLetsASlowInstrumentAnswer) {
   openAs(10, 1);
   play([](const std::string&) -> PeerReply {
-    usleep(400 * 1000);
-    return Prompted("OK");
+    PeerReply slow(Prompted("OK"));
+    slow.delayMs = 400;
+    return slow;
   });
   channel.options.extraWaitMs = 600;
   EXPECT_EQ(DeviceCommand(channel, "get -ver\r", '>', kWaitMs, nullptr, nullptr, nullptr), 5);

@@ -28,7 +28,7 @@ int32_t InstrumentTime(int year, int month, int day, int hour, int minute, int s
 // instrument time differ from UTC.
 class MaintenanceTest : public LoggerTest {
  protected:
-  ScriptedLogger logger{"TL30 2.05"};
+  OptionStore logger{"TL30 2.05"};
   std::string savedZone;
   bool hadZone = false;
 
@@ -73,9 +73,9 @@ TEST_F(MaintenanceTest, EraseChecksTheIdentityFirst) {
     SCOPED_TRACE(c.name);
     logger.Answer("get -i\r", c.nameAnswer);
     logger.Answer("yes\r", c.yesAnswer.empty() ? PeerReply("\rOK\r>") : PeerReply(c.yesAnswer));
-    const size_t yesBefore = peer->count("yes\r");
+    const size_t yesBefore = peer.count("yes\r");
     EXPECT_EQ(EraseData(channel), c.result);
-    EXPECT_EQ(peer->count("yes\r") - yesBefore, c.yesAnswer.empty() ? 0u : 1u);
+    EXPECT_EQ(peer.count("yes\r") - yesBefore, c.yesAnswer.empty() ? 0u : 1u);
     if (c.message) {
       EXPECT_TRUE(logged(c.message)) << logText();
     }
@@ -88,9 +88,9 @@ TEST_F(MaintenanceTest, OldLoggerConfirmsTheEraseWithAnExclamationMark) {
   logger.Answer("show\r", "\rID: LOG1 Version: 1.65 Radio: 0 Wake: 60 Resets: 1\r>");
   // Nothing follows the '!': waiting for a prompt would take the whole erase time.
   logger.Answer("yes\r", "\rData erased OK!");
-  const uint32_t start = DSMilliseconds();
+  const uint64_t start = clock.Now();
   EXPECT_EQ(EraseData(channel), 1);
-  EXPECT_LT(DSMilliseconds() - start, 5000u);
+  EXPECT_LT(clock.Now() - start, 5000u);
 }
 
 TEST_F(MaintenanceTest, ClockReads) {
@@ -126,10 +126,10 @@ TEST_F(MaintenanceTest, ClockReads) {
     channel.settings.newFirmware = c.newFirmware;
     logger.Answer(c.command, c.answer, 1);
     int32_t value = 12345;
-    const size_t heard = peer->count(c.command);
+    const size_t heard = peer.count(c.command);
     EXPECT_EQ(DeviceTime(channel, &value, 0), c.result);
     EXPECT_EQ(value, c.value);
-    EXPECT_EQ(peer->count(c.command), heard + 1);
+    EXPECT_EQ(peer.count(c.command), heard + 1);
     if (c.message) {
       EXPECT_TRUE(logged(c.message)) << logText();
     }
@@ -160,7 +160,7 @@ TEST_F(MaintenanceTest, ClockSetInDateAndTimeForm) {
   const int32_t expected = static_cast<int32_t>(before + local.tm_gmtoff - kUnixTimeOf2000);
   EXPECT_GE(value, expected);
   EXPECT_LE(value, expected + 2);
-  const std::vector<std::string> commands = peer->commands();
+  const std::vector<std::string> commands = peer.commands();
   ASSERT_GE(commands.size(), 2u);
   EXPECT_EQ(commands[commands.size() - 2].compare(0, 7, "set -t "), 0);
   EXPECT_EQ(commands.back().compare(0, 7, "set -d "), 0);
@@ -180,7 +180,7 @@ TEST_F(MaintenanceTest, ClockSetInSecondsForm) {
   int32_t value = 400000000;
   EXPECT_EQ(DeviceTime(channel, &value, 1), 1);
   EXPECT_EQ(logger.Value("-sec"), "400000000");
-  EXPECT_EQ(peer->count("set -t 5:6:7\r"), 0u);
+  EXPECT_EQ(peer.count("set -t 5:6:7\r"), 0u);
   EXPECT_TRUE(logged("DeviceTime set device orvaseconds to 400000000"));
 
   logger.Answer("set -sec 400000000\r", "\rhm\r>", 1);

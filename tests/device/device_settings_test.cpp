@@ -16,13 +16,13 @@ namespace {
 
 class DeviceSettingsTest : public LoggerTest {
  protected:
-  ScriptedLogger logger{"TL30 2.05"};
+  OptionStore logger{"TL30 2.05"};
 
   void SetUp() override { HoldTl30Settings(logger); }
 
   // Commands heard since the count `from`, in order.
   std::vector<std::string> heardSince(size_t from) const {
-    std::vector<std::string> all = peer->commands();
+    std::vector<std::string> all = peer.commands();
     return {all.begin() + static_cast<long>(from), all.end()};
   }
 };
@@ -65,7 +65,7 @@ TEST_F(DeviceSettingsTest, WholeTl30ReadAndWrite) {
   std::strcpy(record.apnPassword, "other-pass");
   const DeviceSettingsRecord written = record;
   mask = kTl30WholeMask & ~(kSettingVersion | kSettingRadioVersion);
-  const size_t before = peer->commands().size();
+  const size_t before = peer.commands().size();
   ASSERT_EQ(DeviceSettings(channel, &record, &mask, 1), 1) << logText();
   EXPECT_EQ(mask, kTl30WholeMask & ~(kSettingVersion | kSettingRadioVersion));
   EXPECT_EQ(std::memcmp(&record, &written, sizeof record), 0);
@@ -82,7 +82,7 @@ TEST_F(DeviceSettingsTest, WholeTl30ReadAndWrite) {
 
 struct RunCase {
   const char* name;
-  std::function<void(ScriptedLogger&)> arrange;  // before connecting
+  std::function<void(OptionStore&)> arrange;  // before connecting
   bool identify;      // identify before the run (else the version is unknown)
   uint32_t mask;
   int mode;
@@ -99,37 +99,37 @@ TEST_F(DeviceSettingsTest, RunCases) {
       {"version alone", nullptr, false, 0, 0, 1, kSettingVersion, {"get -ver\r"}, nullptr},
       {"trait first for a radio bit", nullptr, true, kSettingRadioChannel, 0, 1,
        kSettingVersion | kSettingTrait | kSettingRadioChannel, {"get -trait\r", "get -rch\r"}, nullptr},
-      {"no radio", [](ScriptedLogger& l) { l.Hold("-trait", "255"); }, true,
+      {"no radio", [](OptionStore& l) { l.Hold("-trait", "255"); }, true,
        kSettingRadioChannel | kSettingWakeInterval, 0, kDevicePartial,
        kSettingVersion | kSettingTrait | kSettingWakeInterval, {"get -w\r", "get -trait\r"}, nullptr},
-      {"missing capability", [](ScriptedLogger& l) { l.Answer("get -ver\r", "\rTL3B 2.04\r>"); }, true,
+      {"missing capability", [](OptionStore& l) { l.Answer("get -ver\r", "\rTL3B 2.04\r>"); }, true,
        kSettingSite | kSettingWakeInterval, 0, kDevicePartial, kSettingVersion | kSettingWakeInterval,
        {"get -w\r"}, nullptr},
       {"write skips the version", nullptr, true, kSettingVersion | kSettingWakeInterval, 1, 1,
        kSettingWakeInterval, {"set -w 0\r"}, "WakeCommand set device measurment interval to 0"},
       {"write of nothing known", nullptr, true, 0x40000000, 1, kDeviceUnsupported, 0, {}, nullptr},
-      {"refused write", [](ScriptedLogger& l) { l.Answer("set -w 0\r", "\rERROR\r>"); }, true,
+      {"refused write", [](OptionStore& l) { l.Answer("set -w 0\r", "\rERROR\r>"); }, true,
        kSettingWakeInterval, 1, kDevicePartial, 0, {"set -w 0\r"}, "WakeCommand failed with error -34"},
-      {"latitude fails", [](ScriptedLogger& l) { l.Hold("-lat", "none"); }, true,
+      {"latitude fails", [](OptionStore& l) { l.Hold("-lat", "none"); }, true,
        kSettingLatitude | kSettingLongitude, 0, kDevicePartial, kSettingVersion | kSettingLongitude,
        {"get -lat\r", "get -long\r"}, "LatitudeCommand failed with error -31", kSettingLatitude},
-      {"echo ends the run", [](ScriptedLogger& l) { l.Answer("get -devid\r", "get -devid\r\r>"); }, true,
+      {"echo ends the run", [](OptionStore& l) { l.Answer("get -devid\r", "get -devid\r\r>"); }, true,
        kSettingDeviceId | kSettingSite, 0, kDeviceEcho, kSettingVersion, {"get -devid\r"}, nullptr},
-      {"empty name ends the run", [](ScriptedLogger& l) { l.Answer("get -i\r", "\r\r>"); }, true,
+      {"empty name ends the run", [](OptionStore& l) { l.Answer("get -i\r", "\r\r>"); }, true,
        kSettingName | kSettingSite, 0, kDeviceEmptyName, kSettingVersion, {"get -i\r"}, nullptr},
-      {"stops answering once", [](ScriptedLogger& l) { l.Answer("get -site\r", "", 1); }, true,
+      {"stops answering once", [](OptionStore& l) { l.Answer("get -site\r", "", 1); }, true,
        kSettingSite | kSettingWakeInterval, 0, 1, kSettingVersion | kSettingSite | kSettingWakeInterval,
        {"get -site\r", "get -ver\r", "get -site\r", "get -w\r"}, "******: DeviceSettings re-connected to device"},
-      {"stops answering for good", [](ScriptedLogger& l) { l.Answer("get -site\r", ""); }, true,
+      {"stops answering for good", [](OptionStore& l) { l.Answer("get -site\r", ""); }, true,
        kSettingSite | kSettingWakeInterval, 0, kDeviceNoAnswer, 0,
        {"get -site\r", "get -ver\r", "get -site\r"}, nullptr},
-      {"no reconnect over the radio", [](ScriptedLogger& l) { l.Answer("get -site\r", ""); }, true,
+      {"no reconnect over the radio", [](OptionStore& l) { l.Answer("get -site\r", ""); }, true,
        kSettingSite | kSettingWakeInterval, 0, kDeviceNoAnswer, 0, {"get -site\r"}, nullptr, 0, kConnectionRadio},
       {"unknown bits", nullptr, true, 0x40000000, 0, 1, kSettingVersion, {}, nullptr},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
-    logger = ScriptedLogger("TL30 2.05");
+    logger = OptionStore("TL30 2.05");
     HoldTl30Settings(logger);
     if (c.arrange) c.arrange(logger);
     ClearSettingsRecord(&channel.settings);
@@ -139,7 +139,7 @@ TEST_F(DeviceSettingsTest, RunCases) {
       ASSERT_EQ(VerCommand(channel, 1), 1);
     }
     channel.settings.settingsMask = kSettingLatitude | kSettingLongitude;
-    const size_t before = peer->commands().size();
+    const size_t before = peer.commands().size();
     // A write takes the identity with the settings; a read fills the record.
     DeviceSettingsRecord record = c.mode == 1 ? channel.settings : DeviceSettingsRecord{};
     uint32_t mask = c.mask;

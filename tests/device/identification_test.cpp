@@ -10,7 +10,7 @@
 namespace {
 
 // Answers "get -ver" with `version` and "show" with `show`; anything else "ERROR".
-ScriptedInstrument::Responder Instrument(std::string version, std::string show = "") {
+ScriptedPeer::Responder Instrument(std::string version, std::string show = "") {
   return [version, show](const std::string& command) -> PeerReply {
     if (command == "get -ver\r") return version;
     if (command == "show\r") return show;
@@ -110,8 +110,8 @@ TEST(DeviceClassTest, TypeWordsAndNames) {
 TEST_F(IdentificationTest, TwoRefusalsMeanAnOldTl3) {
   play(Instrument(Prompted("ERROR"), Prompted("ID: LOG1 Version: 1.12 Radio: 2 Wake: 60 Resets: 4")));
   ASSERT_EQ(VerCommand(channel, 1), 1);
-  EXPECT_EQ(peer->count("get -ver\r"), 2 * 3u);  // two exchanges of three refused tries
-  EXPECT_EQ(peer->count("show\r"), 0u);
+  EXPECT_EQ(peer.count("get -ver\r"), 2 * 3u);  // two exchanges of three refused tries
+  EXPECT_EQ(peer.count("show\r"), 0u);
   EXPECT_EQ(channel.settings.deviceClass, kClassTl3);
   EXPECT_EQ(channel.settings.newFirmware, 0);
   EXPECT_EQ(channel.settings.capabilityMask, 0x331Cu);
@@ -119,7 +119,7 @@ TEST_F(IdentificationTest, TwoRefusalsMeanAnOldTl3) {
 
   // Asked again (as when its settings are read), it is read through "show".
   ASSERT_EQ(VerCommand(channel, 1), 1);
-  EXPECT_EQ(peer->count("show\r"), 1u);
+  EXPECT_EQ(peer.count("show\r"), 1u);
   EXPECT_STREQ(channel.settings.deviceName, "LOG1");
   EXPECT_STREQ(channel.settings.versionText, "1.12");
   EXPECT_EQ(channel.settings.version, 112);
@@ -132,7 +132,7 @@ TEST_F(IdentificationTest, TwoRefusalsMeanAnOldTl3) {
 TEST_F(IdentificationTest, OldTl3IsReadThroughShowUnlessSkipped) {
   play(Instrument(Prompted("ERROR"), Prompted("ID: LOG1 Version: 1.12 Radio: 0 Wake: 5 Resets: 0")));
   ASSERT_EQ(VerCommand(channel, 0), 1);
-  EXPECT_EQ(peer->count("show\r"), 1u);
+  EXPECT_EQ(peer.count("show\r"), 1u);
   EXPECT_EQ(channel.settings.version, 112);
 }
 
@@ -208,10 +208,10 @@ TEST_F(IdentificationTest, LoaderAnswers) {
     channel.tries = 1;
     channel.settings.newFirmware = 1;
     channel.settings.deviceClass = kClassHandRead;
-    uint32_t start = DSMilliseconds();
+    const uint64_t start = clock.Now();
     EXPECT_EQ(VerCommand(channel, 1), c.result);
-    EXPECT_GE(DSMilliseconds() - start, c.atLeastMs);
-    EXPECT_EQ(peer->count("get -ver\r"), c.exchanges);
+    EXPECT_GE(clock.Now() - start, c.atLeastMs);
+    EXPECT_EQ(peer.count("get -ver\r"), c.exchanges);
     EXPECT_EQ(channel.settings.newFirmware, 0);  // a failure clears the identity
     EXPECT_EQ(channel.settings.deviceClass, kClassUnknown);
   }
@@ -248,7 +248,7 @@ TEST_F(IdentificationTest, BareAndUnreadableAnswers) {
     ClearSettingsRecord(&channel.settings);
     channel.tries = 3;
     EXPECT_EQ(VerCommand(channel, 1), c.result);
-    EXPECT_EQ(peer->count("get -ver\r"), c.exchanges);
+    EXPECT_EQ(peer.count("get -ver\r"), c.exchanges);
     if (c.message) {
       EXPECT_TRUE(logged(c.message)) << logText();
     }
@@ -259,7 +259,7 @@ TEST_F(IdentificationTest, SilenceEndsAtOnce) {
   play([](const std::string&) -> PeerReply { return ""; });
   channel.tries = 2;
   EXPECT_EQ(VerCommand(channel, 1), kDeviceNoAnswer);
-  EXPECT_EQ(peer->count("get -ver\r"), 2u);
+  EXPECT_EQ(peer.count("get -ver\r"), 2u);
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 
 #include "channel_fixture.h"
 #include "identification.h"
-#include "scripted_logger.h"
+#include "option_store.h"
 
 class LoggerTest : public ChannelTest {
  protected:
   // Opens the line with `tries` per exchange, lets `logger` answer and
   // identifies it.
-  void connectTo(ScriptedLogger& logger, uint32_t tries = 3) {
+  void connectTo(const OptionStore& logger, uint32_t tries = 3) {
     openAs(kConnectionSerial, tries);
     play(logger.Responder());
     ASSERT_EQ(VerCommand(channel, 1), 1);

@@ -16,7 +16,7 @@
 namespace {
 
 // Answers from a table of commands; anything else is silence.
-ScriptedInstrument::Responder Table(std::map<std::string, std::string> answers) {
+ScriptedPeer::Responder Table(std::map<std::string, std::string> answers) {
   return [answers](const std::string& command) -> PeerReply {
     auto it = answers.find(command);
     return it == answers.end() ? std::string() : it->second;
@@ -40,7 +40,7 @@ void Identify(Humo_Protocol& channel, int8_t deviceClass, uint8_t newFirmware, i
 class RadioTest : public ChannelTest {
  protected:
   void SetUp() override { openAs(kConnectionSerial, 1); }
-  std::vector<std::string> heard() const { return peer->commands(); }
+  std::vector<std::string> heard() const { return peer.commands(); }
 };
 
 using Commands = std::vector<std::string>;
@@ -154,7 +154,7 @@ TEST_F(RadioTest, LoggerRadioParameters) {
     uint32_t bits = 0x1C00;
     EXPECT_EQ(MSRadioCommand(channel, &radioChannel, &subChannel, version, 0, &bits), c.result);
     EXPECT_EQ(bits, c.bits);
-    EXPECT_EQ(peer->count("get -rch\r"), c.channelQueries);
+    EXPECT_EQ(peer.count("get -rch\r"), c.channelQueries);
     if (c.message) {
       EXPECT_TRUE(logged(c.message)) << logText();
     }
@@ -319,9 +319,9 @@ TEST_F(RadioLoginTest, EmptyNameAndNobodyAnswering) {
   play([](const std::string&) -> PeerReply { return ""; });
   ConnectionParams p = params(kConnectionRadio);
   EXPECT_EQ(ConnectDevice(channel, &p), kDeviceNotListening);
-  EXPECT_EQ(peer->count("\rquery\r"), 2u);
-  EXPECT_EQ(peer->count("\r"), 909u);
-  EXPECT_EQ(peer->commands().size(), 2u + 909u);  // no login was tried
+  EXPECT_EQ(peer.count("\rquery\r"), 2u);
+  EXPECT_EQ(peer.count("\r"), 909u);
+  EXPECT_EQ(peer.commands().size(), 2u + 909u);  // no login was tried
   EXPECT_TRUE(logged("QueryCommand didn't get any answers after 1 tries"));
   EXPECT_TRUE(logged("SendWake sent 909 packets"));
   EXPECT_TRUE(logged("DeviceLogin: nothing is listening over the radio"));
@@ -353,8 +353,8 @@ TEST_F(RadioLoginTest, SleepingInstrumentIsFoundAfterTheWake) {
 
   // Leaving logs the instrument out; it then no longer answers its name.
   EXPECT_EQ(DisconnectDevice(channel, 0), 1);
-  EXPECT_EQ(peer->count("logout\r"), 1u);
-  EXPECT_EQ(peer->count("login FIELD7\r"), 2u);
+  EXPECT_EQ(peer.count("logout\r"), 1u);
+  EXPECT_EQ(peer.count("login FIELD7\r"), 2u);
   EXPECT_FALSE(channel.isOpen());
 }
 
@@ -362,7 +362,7 @@ TEST_F(RadioLoginTest, RelayEchoingTheQuery) {
   play([](const std::string& command) -> PeerReply { return command; });
   ConnectionParams p = params(kConnectionRadio);
   EXPECT_EQ(ConnectDevice(channel, &p), kDeviceRelayActive);
-  EXPECT_EQ(peer->count("\r"), 0u);  // no wake after an echo
+  EXPECT_EQ(peer.count("\r"), 0u);  // no wake after an echo
   EXPECT_TRUE(logged("QueryCommand is hearing \"query\" -- a relay must be active"));
 }
 
@@ -376,7 +376,7 @@ TEST_F(RadioLoginTest, ConfiguresTheModuleThenLogsInByName) {
   p.radioSubChannel = 0x1F;
   std::strcpy(p.deviceName, "FIELD7");
   ASSERT_EQ(ConnectDevice(channel, &p), 1);
-  EXPECT_EQ(peer->commands(), (Commands{"+++", "ATHP3\r", "ATDT1F\r", "ATWR\r", "ATCN\r", "login FIELD7\r"}));
+  EXPECT_EQ(peer.commands(), (Commands{"+++", "ATHP3\r", "ATDT1F\r", "ATWR\r", "ATCN\r", "login FIELD7\r"}));
   DisconnectDevice(channel, 1);
 
   answers["ATWR\r"] = "NAK";
@@ -392,7 +392,7 @@ TEST_F(RadioLoginTest, LoginCommandNames) {
   EXPECT_TRUE(logged("LoginCommand: Device name 123456789 is wrong length (9 characters)"));
   EXPECT_EQ(LoginCommand(channel, nullptr), 1);  // an empty answer counts as logged in
   EXPECT_EQ(LoginCommand(channel, "FIELD7"), kDeviceBadAnswer);
-  EXPECT_EQ(peer->commands(), (Commands{"login\r", "login FIELD7\r"}));
+  EXPECT_EQ(peer.commands(), (Commands{"login\r", "login FIELD7\r"}));
 }
 
 TEST_F(RadioLoginTest, QueryModes) {
@@ -408,7 +408,7 @@ TEST_F(RadioLoginTest, QueryModes) {
   char name[9] = "";
   EXPECT_EQ(QueryCommand(channel, name, 1), 1);
   EXPECT_STREQ(name, "NODE 1");
-  EXPECT_EQ(peer->count("\rquery\r"), 1u + 2u);
+  EXPECT_EQ(peer.count("\rquery\r"), 1u + 2u);
 }
 
 }  // namespace
@@ -441,7 +441,7 @@ TEST_F(RadioLoginTest, ProgressHookCancels) {
   EXPECT_EQ(QueryCommand(channel, name, 1), kDeviceCancelled);
   EXPECT_EQ(calls, (std::vector<std::tuple<uint32_t, uint32_t, int>>{{3u, 0u, 4}}));
   EXPECT_TRUE(logged("QueryCommand canceled by user"));
-  EXPECT_EQ(peer->count("\rquery\r"), 0u);
+  EXPECT_EQ(peer.count("\rquery\r"), 0u);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ struct ReadCase {
 
 class SettingMembersTest : public LoggerTest {
  protected:
-  ScriptedLogger logger{"TL30 2.05"};
+  OptionStore logger{"TL30 2.05"};
 
   void SetUp() override {
     connectTo(logger, 1);
@@ -147,7 +147,7 @@ TEST_F(SettingMembersTest, SerialNumberIsAskedAgainUntilFound) {
   logger.Hold("-sn", "SN77");
   EXPECT_EQ(SNCommand(channel, channel.settings.serialNumber, 0), 1);
   EXPECT_STREQ(channel.settings.serialNumber, "SN77");
-  EXPECT_EQ(peer->count("get -sn\r"), 3u);
+  EXPECT_EQ(peer.count("get -sn\r"), 3u);
 }
 
 struct WriteCase {
@@ -221,11 +221,11 @@ TEST_F(SettingMembersTest, WritesSendTheFieldAndJudgeTheAnswer) {
     SCOPED_TRACE(c.name);
     DeviceSettingsRecord before = channel.settings;
     c.prepare(channel.settings);
-    const size_t heard = peer->commands().size();
+    const size_t heard = peer.commands().size();
     for (const char* option : {"-site", "-report", "-lat", "-long", "-depth", "-authkey"}) logger.Hold(option, "");
     if (!c.answer.empty()) logger.Answer(c.sent, c.answer, 1);
     EXPECT_EQ(c.member(channel, 1), c.result);
-    std::vector<std::string> commands = peer->commands();
+    std::vector<std::string> commands = peer.commands();
     if (c.sent.empty()) {
       EXPECT_EQ(commands.size(), heard);
     } else {
@@ -287,17 +287,17 @@ TEST_F(SettingMembersTest, TimeZoneMinusTwoTakesTheComputersZone) {
   EXPECT_EQ(TimeZoneCommand(channel, &channel.settings.timeZone, 1), 1);
   if (saved) setenv("TZ", savedZone.c_str(), 1); else unsetenv("TZ");
   tzset();
-  EXPECT_EQ(peer->count("set -tz 8\r"), 1u);
+  EXPECT_EQ(peer.count("set -tz 8\r"), 1u);
   EXPECT_EQ(channel.settings.timeZone, 8);
   EXPECT_EQ(logger.Value("-tz"), "8");
 }
 
 TEST_F(SettingMembersTest, MembersWithoutTheirCapability) {
   // A Tl3b has neither the extended settings nor a cellular modem.
-  ScriptedLogger tl3b("TL3B 2.04");
+  OptionStore tl3b("TL3B 2.04");
   play(tl3b.Responder());
   ASSERT_EQ(VerCommand(channel, 1), 1);
-  const size_t heard = peer->commands().size();
+  const size_t heard = peer.commands().size();
   std::memset(channel.settings.depths, 7, 5);
   EXPECT_EQ(DepthCommand(channel, channel.settings.depths, 0), kDeviceUnsupported);
   EXPECT_EQ(Five(channel.settings.depths), "255 255 255 255 255");
@@ -306,7 +306,7 @@ TEST_F(SettingMembersTest, MembersWithoutTheirCapability) {
   EXPECT_EQ(APNCommand(channel, channel.settings.apn, 0), kDeviceUnsupported);
   EXPECT_EQ(ADCcalCommand(channel, kAdcCal30, channel.settings.adc30Slopes, channel.settings.adc30Offsets, 0),
             kDeviceUnsupported);
-  EXPECT_EQ(peer->commands().size(), heard);
+  EXPECT_EQ(peer.commands().size(), heard);
 
   // A Tl30 before 1.05 has no ports command.
   channel.settings.capabilityMask &= ~kCapPorts;
@@ -318,10 +318,10 @@ TEST_F(SettingMembersTest, MembersWithoutTheirCapability) {
 TEST_F(SettingMembersTest, SpecialMembers) {
   // An nX7 is always radio mode 16, without asking.
   channel.settings.deviceClass = kClassNx7;
-  const size_t heard = peer->commands().size();
+  const size_t heard = peer.commands().size();
   EXPECT_EQ(RmodeCommand(channel, &channel.settings.radioMode, 0), 1);
   EXPECT_EQ(channel.settings.radioMode, 16);
-  EXPECT_EQ(peer->commands().size(), heard);
+  EXPECT_EQ(peer.commands().size(), heard);
   EXPECT_TRUE(logged("RmodeCommand found an nX7 that is always mode 16"));
 
   // Old logger firmware reports the PADC rate through "hertz" from 1.65 on.

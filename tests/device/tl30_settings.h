@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "scripted_logger.h"
+#include "option_store.h"
 
 inline const std::string kApnPassword = "s3cret-pass";
 inline const std::string kAuthKey = "0123456789abcdef0123456789abcdef";
@@ -12,7 +12,7 @@ inline const std::string kAuthKey = "0123456789abcdef0123456789abcdef";
 // Every setting mask bit a Tl30 of version 2.02 or later supports.
 constexpr uint32_t kTl30WholeMask = 0x0FFFFFFF;
 
-inline void HoldTl30Settings(ScriptedLogger& logger) {
+inline void HoldTl30Settings(OptionStore& logger) {
   const std::pair<const char*, std::string> values[] = {
       {"-i", "LOG1"},
       {"-devid", "ST01"},

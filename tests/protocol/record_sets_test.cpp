@@ -268,8 +268,8 @@ TEST_F(RecordTextTest, FileRecordsStopAtOneHundred) {
 // `countAnswer` (none: refused), each record "get -<word> <n>" while n is
 // below the records' size, and confirms each "set -<word> ..." it gets
 // unless the record holds REFUSE.
-ScriptedInstrument::Responder RecordInstrument(const std::string& word, const char* countAnswer,
-                                               std::vector<std::string> records) {
+ScriptedPeer::Responder RecordInstrument(const std::string& word, const char* countAnswer,
+                                         std::vector<std::string> records) {
   return [=](const std::string& command) -> PeerReply {
     if (command == "get -ver\r") return Prompted("HG9 2.10");
     if (command == "get -" + word + "\r") return countAnswer ? PeerReply(countAnswer) : Prompted("ERROR");
@@ -283,7 +283,7 @@ ScriptedInstrument::Responder RecordInstrument(const std::string& word, const ch
   };
 }
 
-std::vector<std::string> SetCommands(const ScriptedInstrument& peer) {
+std::vector<std::string> SetCommands(const ScriptedPeer& peer) {
   std::vector<std::string> sets;
   for (const std::string& command : peer.commands()) {
     if (command.rfind("set -", 0) == 0) sets.push_back(command);
@@ -332,7 +332,7 @@ TEST_F(SessionTest, ReadsRecordsFromTheInstrument) {
     ASSERT_EQ(set.count, static_cast<int32_t>(c.read));
     EXPECT_EQ(set.records != nullptr, c.read > 0) << "an empty set holds no array";
     for (size_t i = 0; i < c.read; ++i) EXPECT_EQ(std::string(set.records[i].text), c.held[i]);
-    const std::vector<std::string> asked = peer->commands();
+    const std::vector<std::string> asked = peer.commands();
     EXPECT_EQ(asked.back(), c.lastAsked) << "the read stops at the first failure or the count";
     EXPECT_TRUE(logged(c.message)) << logText();
     EXPECT_TRUE(logged("GetRecords_Serial found a non-null \"" + c.word + "\" set"));
@@ -344,7 +344,7 @@ TEST_F(SessionTest, WritesRecordsSortedAndNumberedWithoutGaps) {
   connectTo(RecordInstrument("eqn", nullptr, {}));
   RecordSet set = SetOf({"zeta_1 x+1", "Alpha y*2", ""});
   EXPECT_EQ(SetRecords_Serial(*session, &set, kEquationRecords), 1);
-  EXPECT_EQ(SetCommands(*peer), (std::vector<std::string>{"set -eqn 0 Alpha y*2\r", "set -eqn 1 zeta_1 x+1\r"}));
+  EXPECT_EQ(SetCommands(peer), (std::vector<std::string>{"set -eqn 0 Alpha y*2\r", "set -eqn 1 zeta_1 x+1\r"}));
   EXPECT_TRUE(logged("SetRecords_Serial set \"eqn\" 0 to \"Alpha y*2\" (")) << logText();
   EXPECT_TRUE(logged("GetRecords_Serial retrieved 2 of 3 \"eqn\" records")) << logText();
 }
@@ -355,7 +355,7 @@ TEST_F(SessionTest, WritingGoesOnPastRefusedRecords) {
   RecordSet set = SetOf({cy, bob + "\rset -sn X", amy, "REFUSE"});
   EXPECT_EQ(SetRecords_Serial(*session, &set, kUserRecords), kProtocolBadAnswer);
   // Sorted: "REFUSE" (no name), Amy, Bob (a line break: never sent), Cy.
-  EXPECT_EQ(SetCommands(*peer), (std::vector<std::string>{"set -user 0 REFUSE\r", "set -user 1 " + amy + "\r",
+  EXPECT_EQ(SetCommands(peer), (std::vector<std::string>{"set -user 0 REFUSE\r", "set -user 1 " + amy + "\r",
                                                           "set -user 3 " + cy + "\r"}));
   EXPECT_TRUE(logged("GetRecords_Serial retrieved 2 of 4 \"user\" records")) << logText();
 }
@@ -364,7 +364,7 @@ TEST_F(SessionTest, WritingAnEmptySetSendsNothing) {
   connectTo(RecordInstrument("user", nullptr, {}));
   RecordSet set;
   EXPECT_EQ(SetRecords_Serial(*session, &set, kUserRecords), 0);
-  EXPECT_TRUE(SetCommands(*peer).empty());
+  EXPECT_TRUE(SetCommands(peer).empty());
   EXPECT_TRUE(logged("SetRecords_Serial found an empty \"user\" set"));
 }
 

@@ -9,7 +9,7 @@ namespace {
 TEST_F(SessionTest, ConnectIdentifiesTheInstrument) {
   struct Case {
     const char* name;
-    ScriptedInstrument::Responder instrument;
+    ScriptedPeer::Responder instrument;
     int32_t result;
     int8_t type;       // of the identity given back
     uint32_t version;
@@ -57,22 +57,22 @@ TEST_F(SessionTest, ConnectNeedsAPortAndAnIdentity) {
   InstrumentIdentity identity{};
   EXPECT_EQ(session->DPConnect(nullptr, 2, 3, &identity), kProtocolMissingArgument);
   EXPECT_EQ(session->DPConnect("", 2, 3, &identity), kProtocolMissingArgument);
-  EXPECT_EQ(session->DPConnect(pty.slaveName().c_str(), 2, 3, nullptr), kProtocolMissingArgument);
-  EXPECT_EQ(session->DPConnect(pty.slaveName().c_str(), 2, 13, &identity), kDeviceInvalidValue);
+  EXPECT_EQ(session->DPConnect(peer.port().c_str(), 2, 3, nullptr), kProtocolMissingArgument);
+  EXPECT_EQ(session->DPConnect(peer.port().c_str(), 2, 13, &identity), kDeviceInvalidValue);
   EXPECT_TRUE(logged("DPConnect received error -11 trying to configure Humo_Prototcol"));
 }
 
 TEST_F(SessionTest, ConnectToASilentPort) {
   play([](const std::string&) -> PeerReply { return {}; });
   InstrumentIdentity identity{};
-  EXPECT_EQ(session->DPConnect(pty.slaveName().c_str(), 2, 1, &identity), kDeviceNotListening);
+  EXPECT_EQ(session->DPConnect(peer.port().c_str(), 2, 1, &identity), kDeviceNotListening);
   EXPECT_TRUE(logged("DPConnect couldn't connect."));
   EXPECT_FALSE(session->channel.isOpen());
 }
 
 // An instrument that needs a login: it accepts "login *<code>" followed by
 // the line end with `acceptance`, and refuses any other code.
-ScriptedInstrument::Responder LoginInstrument(std::string versionText, std::string code, std::string acceptance) {
+ScriptedPeer::Responder LoginInstrument(std::string versionText, std::string code, std::string acceptance) {
   return Instrument(std::move(versionText),
                     {{"login *" + code + "\n\r", acceptance}, {"logout\r", Prompted("OK")}});
 }
@@ -80,7 +80,7 @@ ScriptedInstrument::Responder LoginInstrument(std::string versionText, std::stri
 TEST_F(SessionTest, LoginWithTheAccessCode) {
   struct Case {
     const char* name;
-    ScriptedInstrument::Responder instrument;
+    ScriptedPeer::Responder instrument;
     std::string accessCode;  // "" keeps the default
     int32_t result;
     size_t attempts;
@@ -102,12 +102,12 @@ TEST_F(SessionTest, LoginWithTheAccessCode) {
     EXPECT_TRUE(session->identity.needsLogin);
     EXPECT_EQ(session->DPLogin(), c.result);
     const std::string code = c.accessCode.empty() ? kDefaultAccessCode : c.accessCode;
-    EXPECT_EQ(peer->count("login *" + code + "\n\r"), c.attempts);
+    EXPECT_EQ(peer.count("login *" + code + "\n\r"), c.attempts);
     EXPECT_TRUE(logged(c.result == 1 ? "DPConnect successfully loged into the device"
                                      : "DPConnect couldn't log into the device"));
 
     EXPECT_EQ(session->DPDisconnect(true), 1);
-    EXPECT_EQ(peer->count("logout\r"), 1u);
+    EXPECT_EQ(peer.count("logout\r"), 1u);
     // Every line, traffic included, is free of the code.
     const std::string text = logText();
     EXPECT_EQ(text.find(code), std::string::npos) << text;
@@ -126,11 +126,11 @@ TEST_F(SessionTest, AccessCodeSetting) {
 TEST_F(SessionTest, DisconnectLogsOutOnlyWhereALoginIsNeededAndAsked) {
   connectTo(LoginInstrument("HG9 2.10", "7392", Prompted("OK")));
   EXPECT_EQ(session->DPDisconnect(false), 1);
-  EXPECT_EQ(peer->count("logout\r"), 0u);
+  EXPECT_EQ(peer.count("logout\r"), 0u);
 
   connectTo(Instrument("HR 1.38", {{"logout\r", Prompted("OK")}}));
   EXPECT_EQ(session->DPDisconnect(true), 1);
-  EXPECT_EQ(peer->count("logout\r"), 0u);
+  EXPECT_EQ(peer.count("logout\r"), 0u);
   EXPECT_FALSE(session->channel.isOpen());
   EXPECT_EQ(session->identity.type, kTypeHR) << "the identity outlives the connection";
 }

@@ -1,5 +1,6 @@
-// A protocol session on one end of a pseudo-terminal and a scripted
-// instrument on the other, with the session's log in a temporary folder.
+// A protocol session on one end of a port in memory and a scripted
+// instrument on the other, both on one virtual clock, with the session's log
+// in a temporary folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,13 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "channel_fixture.h"
+#include "firmware_answer.h"
 #include "orva_protocol.h"
+#include "scripted_peer.h"
+#include "temp_dir.h"
 
 // An instrument that answers "get -ver" with `versionText` and every other
 // command from `answers` (raw, as sent); anything else is refused.
-inline ScriptedInstrument::Responder Instrument(std::string versionText,
-                                                std::map<std::string, std::string> answers = {}) {
+inline ScriptedPeer::Responder Instrument(std::string versionText, std::map<std::string, std::string> answers = {}) {
   return [versionText, answers](const std::string& command) -> PeerReply {
     if (command == "get -ver\r") return Prompted(versionText);
     auto it = answers.find(command);
@@ -27,30 +29,22 @@ class SessionTest : public ::testing::Test {
   TempDir dir;
   std::string logPath = dir.file("errors.txt");
   OrvaLog log{logPath, kLogTraffic};
-  PtyPair pty;
-  std::unique_ptr<Orva_protocol> session = std::make_unique<Orva_protocol>(&log);
-  std::unique_ptr<ScriptedInstrument> peer;
+  VirtualClock clock;
+  ScriptedPeer peer{clock};
+  std::unique_ptr<Orva_protocol> session = newSession();
 
-  void SetUp() override { ASSERT_TRUE(pty.ok()); }
-  void TearDown() override {
-    session.reset();
-    peer.reset();
-  }
+  void TearDown() override { session.reset(); }
 
-  void play(ScriptedInstrument::Responder responder) {
-    peer.reset();
-    peer = std::make_unique<ScriptedInstrument>(pty, std::move(responder));
-  }
+  // A fresh instrument answers with `responder` from now on.
+  void play(ScriptedPeer::Responder responder) { peer.restart(std::move(responder)); }
   // A fresh session (the last one disconnects as it goes).
-  void renew() { session = std::make_unique<Orva_protocol>(&log); }
+  void renew() { session = newSession(); }
 
   // DPConnect as the update run calls it: baud code 2, three tries.
-  int32_t connect(InstrumentIdentity* identity) {
-    return session->DPConnect(pty.slaveName().c_str(), 2, 3, identity);
-  }
+  int32_t connect(InstrumentIdentity* identity) { return session->DPConnect(peer.port().c_str(), 2, 3, identity); }
   // Connects to an instrument playing `responder`; the test fails unless
   // the session accepts it.
-  void connectTo(ScriptedInstrument::Responder responder) {
+  void connectTo(ScriptedPeer::Responder responder) {
     play(std::move(responder));
     InstrumentIdentity identity{};
     ASSERT_GT(connect(&identity), 0) << logText();
@@ -58,4 +52,9 @@ class SessionTest : public ::testing::Test {
 
   std::string logText() const { return ReadWholeFile(logPath); }
   bool logged(const std::string& text) const { return logText().find(text) != std::string::npos; }
+
+ private:
+  std::unique_ptr<Orva_protocol> newSession() {
+    return std::make_unique<Orva_protocol>(&log, kDefaultAccessCode, &clock);
+  }
 };

@@ -27,7 +27,7 @@ TEST_F(SessionTest, DataEraseByConfirmation) {
     std::remove(logPath.c_str());
     connectTo(Instrument(c.version, {{"yes\r", c.answer}}));
     EXPECT_EQ(session->DPEraseData(), c.result);
-    EXPECT_GE(peer->count("yes\r"), 1u);
+    EXPECT_GE(peer.count("yes\r"), 1u);
     EXPECT_TRUE(logged(c.message)) << logText();
     session->DPDisconnect(false);
   }
@@ -35,13 +35,13 @@ TEST_F(SessionTest, DataEraseByConfirmation) {
 
 TEST_F(SessionTest, DataEraseDoesNotApplyToACommDevice) {
   connectTo(Instrument("HCD 1.00", {{"yes\r", Prompted("OK")}}));
-  const size_t heard = peer->commands().size();
+  const size_t heard = peer.commands().size();
   EXPECT_EQ(session->DPEraseData(), kProtocolNotForThisType);
-  EXPECT_EQ(peer->commands().size(), heard);
+  EXPECT_EQ(peer.commands().size(), heard);
 }
 
 // An instrument that confirms every clock command and "yes".
-ScriptedInstrument::Responder ClockInstrument(std::string versionText) {
+ScriptedPeer::Responder ClockInstrument(std::string versionText) {
   return [versionText](const std::string& heard) -> PeerReply {
     if (heard == "get -ver\r") return Prompted(versionText);
     for (const char* set : {"set -sec ", "set -t ", "set -d "}) {
@@ -52,7 +52,7 @@ ScriptedInstrument::Responder ClockInstrument(std::string versionText) {
 }
 
 // The first command heard that starts with `prefix`, or "".
-std::string HeardStartingWith(const ScriptedInstrument& peer, const std::string& prefix) {
+std::string HeardStartingWith(const ScriptedPeer& peer, const std::string& prefix) {
   for (const std::string& command : peer.commands()) {
     if (command.rfind(prefix, 0) == 0) return command;
   }
@@ -78,14 +78,14 @@ TEST_F(SessionTest, ClockByType) {
     EXPECT_TRUE(logged(c.setBy)) << logText();
     if (c.seconds) {
       long sent = 0;
-      const std::string command = HeardStartingWith(*peer, "set -sec ");
+      const std::string command = HeardStartingWith(peer, "set -sec ");
       ASSERT_EQ(std::sscanf(command.c_str(), "set -sec %ld\r", &sent), 1) << command;
       EXPECT_NEAR(sent, now, 5);
       EXPECT_TRUE(logged("DPSetTime set the time to: " + std::to_string(sent)));
     } else {
-      EXPECT_NE(HeardStartingWith(*peer, "set -t "), "");
-      EXPECT_NE(HeardStartingWith(*peer, "set -d "), "");
-      EXPECT_EQ(HeardStartingWith(*peer, "set -sec "), "");
+      EXPECT_NE(HeardStartingWith(peer, "set -t "), "");
+      EXPECT_NE(HeardStartingWith(peer, "set -d "), "");
+      EXPECT_EQ(HeardStartingWith(peer, "set -sec "), "");
     }
     session->DPDisconnect(false);
   }
@@ -95,18 +95,18 @@ TEST_F(SessionTest, LoggerEraseChecksTheInstrumentsName) {
   connectTo(Instrument("TL30 2.05", {{"get -i\r", Prompted("LOGGER1")}, {"yes\r", Prompted("OK")}}));
   std::strcpy(session->channel.settings.deviceName, "LOGGER1");
   EXPECT_EQ(session->DPEraseData(), 1);
-  EXPECT_EQ(peer->count("yes\r"), 1u);
+  EXPECT_EQ(peer.count("yes\r"), 1u);
 
   std::strcpy(session->channel.settings.deviceName, "logger1");
   EXPECT_EQ(session->DPEraseData(), kDeviceWrongIdentity);
-  EXPECT_EQ(peer->count("yes\r"), 1u) << "another instrument's data is never erased";
+  EXPECT_EQ(peer.count("yes\r"), 1u) << "another instrument's data is never erased";
 }
 
 TEST_F(SessionTest, ClockDoesNotApplyWithoutTheSetClockFlag) {
   connectTo(Instrument("HCD 1.00"));
-  const size_t heard = peer->commands().size();
+  const size_t heard = peer.commands().size();
   EXPECT_EQ(session->DPSetTime(), kProtocolNotForThisType);
-  EXPECT_EQ(peer->commands().size(), heard);
+  EXPECT_EQ(peer.commands().size(), heard);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(SessionTest, FirmwareSelfCheck) {
     const std::string command = c.init ? "post -init\r" : "post\r";
     connectTo(Instrument("TL30 2.05", {{command, c.answer}}));
     EXPECT_EQ(session->DPCheckFirmware(c.init), c.result);
-    EXPECT_GE(peer->count(command), 1u);
+    EXPECT_GE(peer.count(command), 1u);
     EXPECT_TRUE(logged(c.message)) << logText();
     session->DPDisconnect(false);
   }
@@ -87,7 +87,7 @@ TEST_F(SessionTest, ValueReplyShapes) {
     char value[11] = "stale";
     EXPECT_EQ(session->GetValueString("get -site", 2000, value, 10), c.result);
     EXPECT_EQ(std::string(value), c.value);
-    EXPECT_EQ(peer->count("get -site\r"), c.attempts);
+    EXPECT_EQ(peer.count("get -site\r"), c.attempts);
     if (c.result == 1) {
       EXPECT_TRUE(logged("GetValueString found get -site \"" + c.value + "\""));
     } else {
@@ -121,10 +121,10 @@ TEST_F(SessionTest, NumberReplyShapes) {
     EXPECT_EQ(session->GetValueLong("get -int", 2000, &value), c.result);
     if (c.result == 1) {
       EXPECT_EQ(value, c.value);
-      EXPECT_EQ(peer->count("get -int\r"), 1u);
+      EXPECT_EQ(peer.count("get -int\r"), 1u);
       EXPECT_TRUE(logged("GetValueLong found get -int \"" + std::to_string(c.value) + "\""));
     } else {
-      EXPECT_EQ(peer->count("get -int\r"), 3u);
+      EXPECT_EQ(peer.count("get -int\r"), 3u);
       EXPECT_TRUE(logged("GetValueLong received error -30 executing command \"get -int\""));
     }
     session->DPDisconnect(false);

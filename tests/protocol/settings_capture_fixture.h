@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "hand_read_settings.h"
+#include "option_store.h"
 #include "session_fixture.h"
-#include "settings_instrument.h"
 
 class CaptureTest : public SessionTest {
  protected:
@@ -24,15 +25,15 @@ class CaptureTest : public SessionTest {
   }
 
   // Connects to `responder` and notes how many commands the connection took.
-  void attach(ScriptedInstrument::Responder responder) {
+  void attach(ScriptedPeer::Responder responder) {
     connectTo(std::move(responder));
-    connectCommands = peer->commands().size();
+    connectCommands = peer.commands().size();
   }
 
   // The commands heard since the connection, each run of repeats (the
   // channel's and the value reads' retries) heard once.
   std::vector<std::string> heard() const {
-    std::vector<std::string> all = peer->commands();
+    std::vector<std::string> all = peer.commands();
     std::vector<std::string> out;
     for (size_t i = connectCommands; i < all.size(); ++i) {
       if (out.empty() || out.back() != all[i]) out.push_back(all[i]);
@@ -40,7 +41,7 @@ class CaptureTest : public SessionTest {
     return out;
   }
   // Forget what was heard so far.
-  void resetHeard() { connectCommands = peer->commands().size(); }
+  void resetHeard() { connectCommands = peer.commands().size(); }
 
   std::string settingsFile() const { return ReadWholeFile(settingsPath); }
 

@@ -14,7 +14,7 @@ const Commands kHandReadCapture = {"get -sn\r",    "get -contr\r", "get -units\r
                                    "get -adc30\r", "get -cal 0\r", "get -cal 1\r", "get -cal 2\r"};
 
 TEST_F(CaptureTest, HandReadCaptureAsksInOrderAndWritesTheFile) {
-  SettingsInstrument hr = HandRead(2);
+  OptionStore hr = HandRead(2);
   attach(hr.Responder());
   ASSERT_EQ(session->DPSaveInfo(settingsPath.c_str()), 1) << logText();
   EXPECT_EQ(heard(), kHandReadCapture);
@@ -125,7 +125,7 @@ TEST_F(CaptureTest, CaptureMaskFollowsTypeAndVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove(logPath.c_str());
-    SettingsInstrument instrument(c.versionLine);
+    OptionStore instrument(c.versionLine);
     for (const auto& [option, value] : c.holds) instrument.Hold(option, value);
     attach(instrument.Responder());
     EXPECT_EQ(session->DPSaveInfo(settingsPath.c_str()), c.result) << logText();
@@ -141,8 +141,10 @@ TEST_F(CaptureTest, CaptureMaskFollowsTypeAndVersion) {
 }
 
 TEST_F(CaptureTest, LineGoingDeadEndsTheReadRunAtOnce) {
-  SettingsInstrument hr = HandRead(2);
-  hr.HangUpOn("get -contr\r", pty);
+  OptionStore hr = HandRead(2);
+  PeerReply hangUp;
+  hangUp.hangUp = true;
+  hr.Answer("get -contr\r", hangUp);
   attach(hr.Responder());
   EXPECT_EQ(session->GetInstInfo(0x00AC0013), kDeviceNoAnswer);
   EXPECT_EQ(heard(), (Commands{"get -sn\r", "get -contr\r"}));
@@ -151,7 +153,7 @@ TEST_F(CaptureTest, LineGoingDeadEndsTheReadRunAtOnce) {
 }
 
 TEST_F(CaptureTest, OneBadAnswerLeavesTheRestRead) {
-  SettingsInstrument hr = HandRead(2);
+  OptionStore hr = HandRead(2);
   hr.Answer("get -contr\r", Prompted("Error 5"));
   attach(hr.Responder());
   EXPECT_EQ(session->GetInstInfo(0x00AC0013), kDevicePartial);
@@ -167,7 +169,7 @@ TEST_F(CaptureTest, OneBadAnswerLeavesTheRestRead) {
 }
 
 TEST_F(CaptureTest, EmptyMasks) {
-  SettingsInstrument hr = HandRead(2);
+  OptionStore hr = HandRead(2);
   attach(hr.Responder());
   EXPECT_EQ(session->GetInstInfo(0), 0);
   EXPECT_EQ(session->SetInstInfo(0), 0);
@@ -179,7 +181,7 @@ TEST_F(CaptureTest, EmptyMasks) {
 }
 
 TEST_F(CaptureTest, WritesInOrderWithTheirLogLines) {
-  SettingsInstrument hr = HandRead(2);
+  OptionStore hr = HandRead(2);
   hr.Hold("-lang", "0");
   attach(hr.Responder());
   InstrumentSettingsRecord& s = session->instrumentSettings;
@@ -342,7 +344,7 @@ TEST_F(CaptureTest, WriteOutcomes) {
     EXPECT_EQ(session->SetInstInfo(c.mask), c.result) << logText();
     EXPECT_TRUE(logged(c.logLine)) << logText();
     if (c.result == kDeviceEcho) {
-      EXPECT_EQ(peer->count("set -contr 4\r"), 0u);
+      EXPECT_EQ(peer.count("set -contr 4\r"), 0u);
     }
     session->DPDisconnect(false);
   }

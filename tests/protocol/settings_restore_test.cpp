@@ -15,7 +15,7 @@ using Commands = std::vector<std::string>;
 
 
 // What a firmware update leaves of a HandRead's settings.
-void Wipe(SettingsInstrument& hr) {
+void Wipe(OptionStore& hr) {
   for (const char* option : {"-sn", "-contr", "-units", "-i", "-adc15", "-adc30", "-cal 0", "-cal 1", "-cal 2"}) {
     hr.Hold(option, "");
   }
@@ -27,7 +27,7 @@ const Commands kHandReadRestore = {"set -sn HR-0042\r",     "set -contr 40\r",  
                                    "set -cal 2 2 0.97 0.20\r"};
 
 TEST_F(CaptureTest, HandReadRestoreFromMemoryAndFromTheFile) {
-  SettingsInstrument hr = HandRead(3);
+  OptionStore hr = HandRead(3);
   attach(hr.Responder());
   ASSERT_EQ(session->DPSaveInfo(settingsPath.c_str()), 1) << logText();
 
@@ -62,7 +62,7 @@ TEST_F(CaptureTest, RestoreWithoutCaptureOrFileReportsThePath) {
 // A second capture in the same run replaces the first one whole: what the
 // instrument no longer gives is not written back from the first.
 TEST_F(CaptureTest, SecondCaptureCarriesNothingOfTheFirst) {
-  SettingsInstrument hr = HandRead(3);
+  OptionStore hr = HandRead(3);
   attach(hr.Responder());
   ASSERT_EQ(session->DPSaveInfo(settingsPath.c_str()), 1) << logText();
 
@@ -79,7 +79,7 @@ TEST_F(CaptureTest, SecondCaptureCarriesNothingOfTheFirst) {
 }
 
 TEST_F(CaptureTest, NewSerialNumberForAnInstrument) {
-  SettingsInstrument hr = HandRead(3);
+  OptionStore hr = HandRead(3);
   attach(hr.Responder());
   ASSERT_EQ(session->DPSaveInfo(settingsPath.c_str()), 1) << logText();
   Wipe(hr);
@@ -138,7 +138,7 @@ TEST_F(CaptureTest, KindsWithoutSettingsAreNotRestored) {
 // An HG9's serial number, user values and record sets go through the file
 // and come back in the order the instrument takes them.
 TEST_F(CaptureTest, Hg9RecordsRestoredFromTheFile) {
-  SettingsInstrument hg9("HG9 2.05");
+  OptionStore hg9("HG9 2.05");
   for (const auto& [option, value] : std::map<std::string, std::string>{{"-sensor", "1"},
                                                                          {"-sn", "G1"},
                                                                          {"-config", "C"},
@@ -168,17 +168,15 @@ TEST_F(CaptureTest, DigitalSensorCaptureAndRestore) {
       {"?!", "3\r\n"},                      {"?X4!", "3 1 2 3\r\n"},       {"?X#SN77!", "0OK\r\n"},
       {"0A3!", "3\r\n"},                    {"?X51 2 3!", "0OK\r\n"},
   };
-  auto onTheBus = [this, &answers] {
-    ASSERT_EQ(session->channel.DSOpen(pty.slaveName(), 9600), 1);
+  const ScriptedPeer::Responder sensor = [answers](const std::string& command) -> PeerReply {
+    auto it = answers.find(command);
+    return it == answers.end() ? std::string() : it->second;
+  };
+  ScriptedPeer bus(clock, sensor, PeerFraming::Sdi12);
+  auto onTheBus = [this, &bus, &sensor] {
+    ASSERT_EQ(session->channel.DSOpen(bus.port(), 9600), 1);
     session->identityType = kTypeHUMOXE;
-    peer.reset();
-    peer = std::make_unique<ScriptedInstrument>(
-        pty,
-        [answers](const std::string& command) -> PeerReply {
-          auto it = answers.find(command);
-          return it == answers.end() ? std::string() : it->second;
-        },
-        PeerFraming::Sdi12);
+    bus.restart(sensor);
   };
 
   onTheBus();
@@ -192,15 +190,15 @@ TEST_F(CaptureTest, DigitalSensorCaptureAndRestore) {
   restart();
   onTheBus();
   EXPECT_EQ(session->DPRestoreInfo(settingsPath.c_str(), nullptr), 1) << logText();
-  EXPECT_EQ(peer->count("?X#SN77!"), 1u);
-  EXPECT_EQ(peer->count("0A3!"), 1u);
-  EXPECT_EQ(peer->count("?X51 2 3!"), 1u);
+  EXPECT_EQ(bus.count("?X#SN77!"), 1u);
+  EXPECT_EQ(bus.count("0A3!"), 1u);
+  EXPECT_EQ(bus.count("?X51 2 3!"), 1u);
   EXPECT_TRUE(logged("DPRestoreInfo successfully restored device setting"));
 }
 
 class LoggerCaptureTest : public CaptureTest {
  protected:
-  ScriptedLogger logger{"TL30 2.05"};
+  OptionStore logger{"TL30 2.05"};
   void SetUp() override {
     CaptureTest::SetUp();
     HoldTl30Settings(logger);
@@ -226,7 +224,7 @@ TEST_F(LoggerCaptureTest, NewSerialNumberUnlessTheLoggerHasADeviceId) {
   for (bool deviceId : {false, true}) {
     SCOPED_TRACE(deviceId ? "with a device ID" : "without a device ID");
     restart();
-    ScriptedLogger tl30("TL30 2.05");
+    OptionStore tl30("TL30 2.05");
     HoldTl30Settings(tl30);
     if (!deviceId) tl30.Answer("get -devid\r", Prompted("Unsupported"));
     attach(tl30.Responder());
@@ -235,7 +233,7 @@ TEST_F(LoggerCaptureTest, NewSerialNumberUnlessTheLoggerHasADeviceId) {
     resetHeard();
     EXPECT_EQ(session->DPRestoreInfo(settingsPath.c_str(), "TL-NEW-0123456789"), 1) << logText();
     EXPECT_EQ(tl30.Value("-sn"), deviceId ? "SN1234" : "TL-NEW-01234567");
-    EXPECT_EQ(peer->count("set -sn TL-NEW-01234567\r"), deviceId ? 0u : 1u);
+    EXPECT_EQ(peer.count("set -sn TL-NEW-01234567\r"), deviceId ? 0u : 1u);
     session->DPDisconnect(false);
   }
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -8,8 +7,7 @@
 
 #include "channel_codes.h"
 #include "orva_sdi12.h"
-#include "pty_pair.h"
-#include "scripted_instrument.h"
+#include "scripted_peer.h"
 #include "temp_dir.h"
 
 namespace {
@@ -27,37 +25,29 @@ class SensorCommandTest : public ::testing::Test {
   TempDir dir;
   std::string logPath = dir.file("errors.txt");
   OrvaLog log{logPath, 30};
-  PtyPair pty;
-  Humo_Protocol channel{&log};
+  VirtualClock clock;
+  ScriptedPeer peer{clock, {}, PeerFraming::Sdi12};
+  Humo_Protocol channel{&log, &clock};
   OrvaSDI12 sensor{&log, channel};
-  std::unique_ptr<ScriptedInstrument> peer;
 
   void SetUp() override {
-    ASSERT_TRUE(pty.ok());
-    ASSERT_EQ(channel.DSOpen(pty.slaveName(), 9600), 1);
-    sensor.wait = 250;  // answers come within milliseconds; silence costs less
+    ASSERT_EQ(channel.DSOpen(peer.port(), 9600), 1);
+    sensor.wait = 250;  // answers come at once; silence costs less
   }
-  void TearDown() override {
-    peer.reset();
-    channel.DSClose();
-  }
+  void TearDown() override { channel.DSClose(); }
 
   void play(SensorScript script) {
-    peer.reset();
-    auto quiet = std::make_shared<std::atomic<bool>>(false);
-    peer = std::make_unique<ScriptedInstrument>(
-        pty,
-        [script, quiet](const std::string& command) -> PeerReply {
-          if (command == script.quietFrom) *quiet = true;
-          if (*quiet) return {};
-          auto it = script.answers.find(command);
-          return it == script.answers.end() ? std::string() : it->second;
-        },
-        PeerFraming::Sdi12);
+    auto quiet = std::make_shared<bool>(false);
+    peer.restart([script, quiet](const std::string& command) -> PeerReply {
+      if (command == script.quietFrom) *quiet = true;
+      if (*quiet) return {};
+      auto it = script.answers.find(command);
+      return it == script.answers.end() ? std::string() : it->second;
+    });
   }
 
   // The commands heard, '|' included.
-  std::vector<std::string> heard() const { return peer->commands(); }
+  std::vector<std::string> heard() const { return peer.commands(); }
   bool logged(const std::string& text) const { return ReadWholeFile(logPath).find(text) != std::string::npos; }
 };
 
@@ -77,15 +67,15 @@ TEST_F(SensorCommandTest, SilentSensorOnALiveBusCostsEveryTry) {
     if (commands[i] == "?I!") before.push_back(i ? commands[i - 1] : "");
   }
   EXPECT_EQ(before, (std::vector<std::string>{"|", "?!", "|", "?!", "|"}));
-  EXPECT_EQ(peer->count("?!"), 5u);
-  EXPECT_EQ(peer->count("|"), 3u + 5u * 3u);
+  EXPECT_EQ(peer.count("?!"), 5u);
+  EXPECT_EQ(peer.count("|"), 3u + 5u * 3u);
 }
 
 TEST_F(SensorCommandTest, SilentBusEndsAfterTheFirstTry) {
   play({});
   EXPECT_EQ(sensor.SDISendCommand("?I!", nullptr, nullptr, nullptr), kDeviceNoAnswer);
-  EXPECT_EQ(peer->count("?I!"), 1u);
-  EXPECT_EQ(peer->count("?!"), 1u);
+  EXPECT_EQ(peer.count("?I!"), 1u);
+  EXPECT_EQ(peer.count("?!"), 1u);
   EXPECT_EQ(sensor.SDIGetSensorVersion(), kDeviceNoAnswer);
   EXPECT_TRUE(logged("OrvaSDI12: SDIGetSensorVersion recieved error -21"));
 }
@@ -140,7 +130,7 @@ TEST_F(SensorCommandTest, TypesWithoutSecondCalibrationReadOnlyX4) {
   sensor.sensorType = 't';
   EXPECT_EQ(sensor.SDIGetSensorCalibration(), 1);
   EXPECT_STREQ(sensor.x4Calibration, "1.0 2.0");
-  EXPECT_EQ(peer->count("?Xa!"), 0u);
+  EXPECT_EQ(peer.count("?Xa!"), 0u);
 }
 
 TEST_F(SensorCommandTest, SettingsOfAnOldSensorAreConverted) {
@@ -206,10 +196,10 @@ TEST_F(SensorCommandTest, SettingsAreWrittenBack) {
   std::strcpy(sensor.x4Calibration, "1 2 3");
   std::strcpy(sensor.xaCalibration, "1 1.5");
   EXPECT_EQ(sensor.SDISetSensorSettings(), 1);
-  EXPECT_EQ(peer->count("?X#SN7!"), 1u);
-  EXPECT_EQ(peer->count("0A3!"), 1u);
-  EXPECT_EQ(peer->count("?X51 2 3!"), 1u);
-  EXPECT_EQ(peer->count("?Xb1 1.5!"), 1u);
+  EXPECT_EQ(peer.count("?X#SN7!"), 1u);
+  EXPECT_EQ(peer.count("0A3!"), 1u);
+  EXPECT_EQ(peer.count("?X51 2 3!"), 1u);
+  EXPECT_EQ(peer.count("?Xb1 1.5!"), 1u);
   EXPECT_TRUE(logged("SDISetSensorCalibration successfully set sensor Xb calibration to \"1 1.5\""));
 }
 
@@ -218,7 +208,7 @@ TEST_F(SensorCommandTest, RefusedAndUnfitWrites) {
   sensor.sensorType = 't';
   std::strcpy(sensor.x4Calibration, "1 2 3");
   EXPECT_EQ(sensor.SDISetSensorCalibration(), kDeviceRefused);
-  EXPECT_EQ(peer->count("?X51 2 3!"), OrvaSDI12::kDefaultTries);
+  EXPECT_EQ(peer.count("?X51 2 3!"), OrvaSDI12::kDefaultTries);
   EXPECT_TRUE(logged("SDISetSensorCalibration did not set sensor calibration"));
 
   EXPECT_EQ(sensor.SDISetSensorAddress('3'), kDeviceBadAnswer) << "the sensor kept address 0";

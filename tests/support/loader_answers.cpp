@@ -1,4 +1,4 @@
-#include "scripted_loader.h"
+#include "loader_answers.h"
 
 std::string WorkingLoaderAnswer(const std::string& unit) {
   if (unit.rfind("boot ", 0) == 0) return "boot\r\nOK\r\n";
@@ -7,4 +7,8 @@ std::string WorkingLoaderAnswer(const std::string& unit) {
   if (unit.rfind("g.", 0) == 0) return "+123+\r";
   if (unit[0] == 'V') return "+";
   return "+\r";
+}
+
+ScriptedPeer LoaderPeer(VirtualClock& clock, ScriptedPeer::Responder answer) {
+  return ScriptedPeer(clock, std::move(answer), PeerFraming::Loader);
 }
