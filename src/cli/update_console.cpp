@@ -68,11 +68,10 @@ ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, Console
   };
 
   // Start-up, and the boxes its timers show (a broken image ends here). The
-  // pump is this thread's: runs on other threads keep their own.
-  const EventPumpHook previousPump = DSSetEventPump([&window](uint32_t remainingMs) {
-    DSPause(remainingMs < 50 ? remainingMs : 50);
-    window.ProcessInterrupts();
-  });
+  // pump is this thread's: runs on other threads keep their own. It only
+  // takes the Ctrl-C presses and returns: the wait that calls it passes the
+  // time on the run's own clock.
+  const EventPumpHook previousPump = DSSetEventPump([&window](uint32_t) { window.ProcessInterrupts(); });
   struct PumpRestore {
     EventPumpHook hook;
     ~PumpRestore() { DSSetEventPump(hook); }
