@@ -112,7 +112,9 @@ void UpdaterApp::timerStartTimer() {
   window_.RepaintAndProcess();
 
   lastSeconds_ = 0;
-  const uint32_t t0 = DSMilliseconds();
+  // The run's time on the clock its links keep.
+  LineClock& clock = environment_.clock ? *environment_.clock : SystemClock();
+  const uint32_t t0 = clock.Milliseconds();
   const int32_t result = UpdateInstrument();
   lastResult_ = result;
   if (result < 0) {
@@ -122,7 +124,7 @@ void UpdaterApp::timerStartTimer() {
     session.DPDisconnect(false);
     window_.SetLabel(WindowLabel::lblConnect, "Connect " + name + " to computer comm port.");
   } else {
-    const uint32_t seconds = (DSMilliseconds() - t0) / 1000;
+    const uint32_t seconds = (clock.Milliseconds() - t0) / 1000;
     lastSeconds_ = seconds;
     if (state_.identity.calibrationNotice) ShowCalibrationNotice(state_.identity.type);
     Progress(100);

@@ -91,7 +91,7 @@ int RunFlash(CliContext& context, const FlashOptions& options) {
   });
   host.SetConnectStop([] { return gInterrupted != 0; });
 
-  const uint32_t start = DSMilliseconds();
+  const uint32_t start = host.DSMilliseconds();
   nlohmann::json steps = nlohmann::json::object();
   int32_t result = host.BSLConnect(options.port, static_cast<int32_t>(map.loaderBaudRate), true, options.retries);
   steps["connect"] = result;
@@ -118,7 +118,7 @@ int RunFlash(CliContext& context, const FlashOptions& options) {
     }
   }
   steps["close"] = host.BSLClose();
-  const double seconds = (DSMilliseconds() - start) / 1000.0;
+  const double seconds = (host.DSMilliseconds() - start) / 1000.0;
   if (!failedStep) result = kBSLOk;
 
   nlohmann::json report{{"loader_version", host.loaderVersion()}, {"steps", steps}, {"seconds", seconds}};
