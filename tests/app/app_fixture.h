@@ -1,6 +1,8 @@
 // The updater's logic on a recording window, with its data folder, its
-// settings and an empty machine (no serial ports) of its own; a virtual
-// instrument when a test asks for one.
+// settings and an empty machine (no serial ports) of its own. A run keeps
+// real time with its pauses recorded and shortened, as a run against an
+// instrument on a pseudo-terminal must (app_run_fixture.h runs against one
+// in memory).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,7 +23,6 @@ class AppTest : public ::testing::Test {
   RecordingWindow window;
   MemorySettingsStore settings;
   std::unique_ptr<UpdaterApp> app;
-  std::unique_ptr<OrvaSim> sim;
   // Every pause the run asked for, kept short.
   RecordingClock clock{20};
 
@@ -41,13 +42,6 @@ class AppTest : public ::testing::Test {
     app->FormShow();
   }
 
-  // A virtual instrument, selected in the port list.
-  void Plug(SimOptions options) {
-    options.timeScale = 0.05;
-    sim = std::make_unique<OrvaSim>(options);
-    ASSERT_EQ(sim->Start(), 1);
-    app->AddExtraPort(sim->SlavePath(), sim->SlaveName() + " Virtual");
-  }
   static SimOptions Kind(int type, const std::string& version = "") {
     SimOptions options;
     options.type = type;
@@ -65,8 +59,5 @@ class AppTest : public ::testing::Test {
 
   std::string LogText() const { return ReadWholeFile(app->state().errorFileName); }
 
-  void TearDown() override {
-    app.reset();
-    sim.reset();
-  }
+  void TearDown() override { app.reset(); }
 };

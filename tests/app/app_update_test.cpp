@@ -1,10 +1,10 @@
 // The update run of the updater's logic against a virtual instrument on a
-// pseudo-terminal: the checks before anything changes, the whole update,
-// its progress, and the close guard during a run.
+// port in memory: the checks before anything changes, the whole update, its
+// progress, and the close guard during a run.
 #include <algorithm>
 #include <fstream>
 
-#include "app_fixture.h"
+#include "app_run_fixture.h"
 #include "orva_serial.h"
 
 namespace {
@@ -25,7 +25,7 @@ struct RefusalCase {
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
-class RefusalTest : public AppTest, public ::testing::WithParamInterface<RefusalCase> {};
+class RefusalTest : public AppRunTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusalTest, EndsWithItsBoxAndLeavesTheInstrumentAsItWas) {
   const RefusalCase& c = GetParam();
@@ -40,7 +40,7 @@ TEST_P(RefusalTest, EndsWithItsBoxAndLeavesTheInstrumentAsItWas) {
   ASSERT_FALSE(window.boxes.empty());
   std::string text = c.text;
   const size_t port = text.find("PORT");
-  if (port != std::string::npos) text.replace(port, 4, sim->SlaveName() + " Virtual");
+  if (port != std::string::npos) text.replace(port, 4, PortText());
   EXPECT_EQ(window.boxes.back().text, text);
   // Back to idle: the status hidden, the bar at 0, Close the default button.
   EXPECT_FALSE(window.visible.count(WindowControl::statusText));
@@ -53,8 +53,8 @@ TEST_P(RefusalTest, EndsWithItsBoxAndLeavesTheInstrumentAsItWas) {
   // Nothing was erased: the instrument still runs its own firmware.
   EXPECT_EQ(sim->Snapshot().mode, "firmware");
   // The port is free for the next run.
-  OrvaSerial probe(nullptr);
-  EXPECT_EQ(probe.DSOpen(sim->SlavePath(), 9600), 1);
+  OrvaSerial probe(nullptr, &runClock);
+  EXPECT_EQ(probe.DSOpen(sim->PortName(), 9600), 1);
 }
 
 const RefusalCase kRefusals[] = {
@@ -93,12 +93,12 @@ std::string CaseName(const ::testing::TestParamInfo<RefusalCase>& info) { return
 
 INSTANTIATE_TEST_SUITE_P(Phase1, RefusalTest, ::testing::ValuesIn(kRefusals), CaseName);
 
-TEST_F(AppTest, APortThatIsMissingOrHeldGetsItsOwnMessage) {
+TEST_F(AppRunTest, APortThatIsMissingOrHeldGetsItsOwnMessage) {
   Start();
   Plug(Kind(kTypeHR, "1.37"));
-  const std::string display = sim->SlaveName() + " Virtual";
-  OrvaSerial holder(nullptr);
-  ASSERT_EQ(holder.DSOpen(sim->SlavePath(), 9600), 1);
+  const std::string display = PortText();
+  OrvaSerial holder(nullptr, &runClock);
+  ASSERT_EQ(holder.DSOpen(sim->PortName(), 9600), 1);
   EXPECT_EQ(Run(), kUpdateNoConnection);
   ASSERT_EQ(window.Titles(), std::vector<std::string>{"Connection Error"});
   EXPECT_EQ(window.boxes[0].text, "Comm Port \"" + display +
@@ -113,7 +113,7 @@ TEST_F(AppTest, APortThatIsMissingOrHeldGetsItsOwnMessage) {
   EXPECT_EQ(window.boxes[0].text, "Comm Port \"ttyUSB9 Gone\" isn't available.\nPlease choose a new Comm Port to use.");
 }
 
-TEST_F(AppTest, ALoggerNeverSetUpAsksWhetherToGoOnWithoutItsSettings) {
+TEST_F(AppRunTest, ALoggerNeverSetUpAsksWhetherToGoOnWithoutItsSettings) {
   Start({"-factory"});
   const std::string file = dir.file("TL30 2.10.txt");
   std::ofstream(file, std::ios::binary) << ReadWholeFile(ORVA_TEST_FIRMWARE);
@@ -134,7 +134,7 @@ TEST_F(AppTest, ALoggerNeverSetUpAsksWhetherToGoOnWithoutItsSettings) {
 
 // ---- The whole update
 
-TEST_F(AppTest, AHandReadIsUpdatedWithItsSettingsAndTheBarFollowsTheRun) {
+TEST_F(AppRunTest, AHandReadIsUpdatedWithItsSettingsAndTheBarFollowsTheRun) {
   Start();
   SimOptions options = Kind(kTypeHR, "1.37");
   options.faults.batteryPercent = 10;  // the lowest that passes
@@ -164,7 +164,7 @@ TEST_F(AppTest, AHandReadIsUpdatedWithItsSettingsAndTheBarFollowsTheRun) {
   EXPECT_EQ(window.labels[WindowLabel::lblConnect], "You may disconnect your HandRead now.");
   EXPECT_EQ(window.defaultButton, WindowButton::btnClose);
   EXPECT_FALSE(window.busy);
-  const std::vector<uint32_t> pauses = clock.pauses();
+  const std::vector<uint32_t> pauses = runClock.pauses();
   EXPECT_NE(std::find(pauses.begin(), pauses.end(), 2000u), pauses.end());  // the HandRead's restart delay
   // The backup file is gone after success; the log says how long it took.
   EXPECT_TRUE(ReadWholeFile(app->state().settingsFileName).empty());
@@ -174,7 +174,7 @@ TEST_F(AppTest, AHandReadIsUpdatedWithItsSettingsAndTheBarFollowsTheRun) {
   EXPECT_EQ(after.settings, settingsBefore);
 }
 
-TEST_F(AppTest, AnInterruptedUpdateIsCompletedFromTheLoaderWithTheBackupFile) {
+TEST_F(AppRunTest, AnInterruptedUpdateIsCompletedFromTheLoaderWithTheBackupFile) {
   Start();
   SimOptions options = Kind(kTypeHR, "1.37");
   options.faults.cutAfterFrames = 200;
@@ -194,7 +194,7 @@ TEST_F(AppTest, AnInterruptedUpdateIsCompletedFromTheLoaderWithTheBackupFile) {
   EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
 }
 
-TEST_F(AppTest, TheCloseGuardKeepsTheRunGoing) {
+TEST_F(AppRunTest, TheCloseGuardKeepsTheRunGoing) {
   Start();
   Plug(Kind(kTypeHR, "1.37"));
   bool asked = false;
@@ -213,7 +213,7 @@ TEST_F(AppTest, TheCloseGuardKeepsTheRunGoing) {
   EXPECT_FALSE(window.closed);
 }
 
-TEST_F(AppTest, ACloseGuardThatCannotBeShownStopsTheLoaderAndCloses) {
+TEST_F(AppRunTest, ACloseGuardThatCannotBeShownStopsTheLoaderAndCloses) {
   Start();
   Plug(Kind(kTypeHR, "1.37"));
   window.guardAnswer = false;

@@ -1,6 +1,7 @@
-// The loader host against the virtual instrument: the built-in and a file's
-// image programmed into a virtual HandRead, refused blocks, cancelling, and
-// a cut cable followed by a second flash from the loader state.
+// The loader host against the virtual instrument on a port in memory: the
+// built-in and a file's image programmed into a virtual HandRead, refused
+// blocks, cancelling, and a cut cable followed by a second flash from the
+// loader state.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,9 +12,10 @@
 
 #include "cli_runner.h"
 #include "image_bytes.h"
+#include "memory_sim.h"
 #include "orva_bsl_host.h"
-#include "orva_sim.h"
 #include "temp_dir.h"
+#include "virtual_clock.h"
 
 namespace {
 
@@ -30,9 +32,8 @@ class BslFlashE2ETest : public ::testing::Test {
  protected:
   void StartSim(SimFaults faults = {}) {
     SimOptions options;
-    options.timeScale = 0.01;  // restarts in 20 ms
     options.faults = faults;
-    sim_ = std::make_unique<OrvaSim>(options);
+    sim_ = std::make_unique<MemorySim>(options, "handread", clock_);
     ASSERT_EQ(sim_->Start(), 1);
     before_ = sim_->Snapshot();
   }
@@ -40,9 +41,9 @@ class BslFlashE2ETest : public ::testing::Test {
   // orvabsl-cli --json flash ... in-process; returns its report.
   nlohmann::json Flash(std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"--json", "--data-dir", dir_.file("data"), "--log", dir_.file("error.txt"),
-                                     "flash", "--port", sim_->SlavePath()};
+                                     "flash", "--port", sim_->PortName()};
     args.insert(args.end(), extra.begin(), extra.end());
-    return nlohmann::json::parse(RunCliInProcess(args).out, nullptr, false);
+    return nlohmann::json::parse(RunCliInProcess(args, {}, &clock_).out, nullptr, false);
   }
 
   bool RestartedInto(const std::string& version) {
@@ -51,8 +52,8 @@ class BslFlashE2ETest : public ::testing::Test {
 
   // The firmware's own check of its code, asked through a plain link.
   std::string Post() {
-    OrvaSerial link(nullptr);
-    if (link.DSOpen(sim_->SlavePath(), 9600) < 0) return "";
+    OrvaSerial link(nullptr, &clock_);
+    if (link.DSOpen(sim_->PortName(), 9600) < 0) return "";
     uint32_t n = 0;
     link.DSWrite("post\r", 5, &n);
     link.DSWait(2000, '>');
@@ -81,7 +82,8 @@ class BslFlashE2ETest : public ::testing::Test {
   }
 
   TempDir dir_;
-  std::unique_ptr<OrvaSim> sim_;
+  VirtualClock clock_;
+  std::unique_ptr<MemorySim> sim_;
   SimSnapshot before_;
 };
 
@@ -157,12 +159,12 @@ TEST_F(BslFlashE2ETest, CancelFromTheHookEndsWithMinus40AndASecondFlashCompletes
   StartSim();
   OrvaLog log(dir_.file("host.txt"), kLogMilestone);
   {
-    OrvaBSLHost host(&log);
+    OrvaBSLHost host(&log, EmbeddedFirmwareImage(), &clock_);
     int reports = 0;
     host.SetLoaderProgress([&reports](uint32_t, uint32_t, int32_t stage, char kind) {
       return !(kind == 'W' && stage == 1 && ++reports > 20);
     });
-    ASSERT_EQ(host.BSLConnect(sim_->SlavePath(), 9600, true, 3), 21);
+    ASSERT_EQ(host.BSLConnect(sim_->PortName(), 9600, true, 3), 21);
     ASSERT_EQ(host.BSLEraseINFO(0x1000, 2, 128, false), 2);
     ASSERT_EQ(host.BSLEraseFlash(kMainStart, kMainEnd, false), 2);
     EXPECT_EQ(host.BSLSendFirmware(false), kBSLCancelled);
@@ -184,11 +186,13 @@ TEST_F(BslFlashE2ETest, CutCableFailsWithinTheTimeOutsAndASecondFlashCompletes) 
   SimFaults faults;
   faults.cutAfterFrames = 200;  // in the middle of the upload
   StartSim(faults);
+  const uint64_t start = clock_.Now();
   nlohmann::json report = Flash();
   EXPECT_LT(report["result"].get<int>(), 0) << report.dump();
   EXPECT_LT(report["steps"]["send_firmware"].get<int>(), 0) << report.dump();
   // Three unanswered attempts of one block and its address at most: well
   // under half a minute, not a hang.
+  EXPECT_LT(clock_.Now() - start, 30000u);
   EXPECT_LT(report["seconds"].get<double>(), 30.0);
 
   sim_->PowerCycle();  // mends the cable; the loader keeps control

@@ -1,5 +1,6 @@
-// The instrument command channel against orva-sim: identification, baud
-// agreement, old firmware, the loader, radio module and radio instruments.
+// The instrument command channel against the virtual instrument on a port in
+// memory: identification, baud agreement, old firmware, the loader, radio
+// module and radio instruments.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,10 +12,11 @@
 #include "device_command.h"
 #include "identification.h"
 #include "instrument_types.h"
-#include "orva_sim.h"
+#include "memory_sim.h"
 #include "radio_module.h"
 #include "temp_dir.h"
 #include "trait.h"
+#include "virtual_clock.h"
 
 namespace {
 
@@ -22,7 +24,6 @@ SimOptions Instrument(int type, const char* version) {
   SimOptions options;
   options.type = type;
   options.version = version;
-  options.timeScale = 0.01;
   return options;
 }
 
@@ -31,16 +32,19 @@ class ChannelSimTest : public ::testing::Test {
   TempDir dir;
   std::string logPath = dir.file("errors.txt");
   OrvaLog log{logPath, 30};
-  std::unique_ptr<OrvaSim> sim;
-  std::unique_ptr<Humo_Protocol> channel = std::make_unique<Humo_Protocol>(&log);
+  VirtualClock clock;
+  std::unique_ptr<MemorySim> sim;
+  std::unique_ptr<Humo_Protocol> channel = std::make_unique<Humo_Protocol>(&log, &clock);
 
+  // Starts a virtual instrument in place of the one before.
   void Start(const SimOptions& options) {
-    sim = std::make_unique<OrvaSim>(options);
+    sim.reset();
+    sim = std::make_unique<MemorySim>(options, "instrument", clock);
     ASSERT_EQ(sim->Start(), 1);
   }
   int32_t Connect(uint8_t kind, uint8_t baudCode = 0, ConnectionParams* out = nullptr) {
     ConnectionParams p;
-    p.portName = sim->SlaveName();
+    p.portName = sim->PortName();
     p.connectionKind = kind;
     p.baudCode = baudCode;
     int32_t rc = ConnectDevice(*channel, &p);
@@ -51,7 +55,7 @@ class ChannelSimTest : public ::testing::Test {
 
   void TearDown() override {
     channel.reset();  // disconnects before the instrument goes
-    if (sim) sim->Stop();
+    sim.reset();
   }
 };
 
@@ -126,7 +130,6 @@ TEST_F(ChannelSimTest, OlderTl30HasItsTraitEmulated) {
     EXPECT_EQ(TraitCommand(*channel, &trait, 0), noRadio ? 0 : 1);
     EXPECT_EQ(trait, noRadio ? 0x4000u : 0x4001u);
     DisconnectDevice(*channel, 0);
-    sim->Stop();
   }
 }
 
@@ -152,7 +155,6 @@ TEST_F(ChannelSimTest, OldTl3IsReadThroughShow) {
       EXPECT_EQ(channel->settings.radioMode, 1);
     }
     DisconnectDevice(*channel, 0);
-    sim->Stop();
   }
 }
 
@@ -162,7 +164,6 @@ TEST_F(ChannelSimTest, LoaderInsteadOfFirmware) {
   Start(attached);
   EXPECT_EQ(Connect(kConnectionSerial), kDeviceLoaderAnswered);
   EXPECT_FALSE(channel->isOpen());
-  sim->Stop();
 
   // A loader just started by "boot" answers carriage returns with its prompt.
   Start(Instrument(kTypeHR, "1.37"));
@@ -202,7 +203,7 @@ class RadioSimTest : public ChannelSimTest {
 TEST_F(RadioSimTest, ConfiguresTheModuleWakesQueriesAndLogsIn) {
   Start(RadioOptions(true));
   ConnectionParams p;
-  p.portName = sim->SlaveName();
+  p.portName = sim->PortName();
   p.connectionKind = kConnectionRadio;
   p.configureRadio = 1;
   p.radioChannel = 5;
@@ -232,7 +233,7 @@ TEST_F(RadioSimTest, ConfiguresTheModuleWakesQueriesAndLogsIn) {
 
 TEST_F(RadioSimTest, ModuleReadThroughItsAtCommands) {
   Start(RadioOptions(false));
-  channel->DSOpen(sim->SlaveName(), 9600);
+  channel->DSOpen(sim->PortName(), 9600);
   channel->connection.connectionKind = kConnectionRadio;
   channel->tries = 2;
   int32_t rch = 0, rsch = 0;

@@ -10,11 +10,10 @@ namespace {
 class CliSessionSimTest : public SimSessionTest {
  protected:
   int Run(const SimOptions& options, std::vector<std::string> args, nlohmann::json* report) {
-    sim = std::make_unique<OrvaSim>(options);
-    EXPECT_EQ(sim->Start(), 1);
+    StartSim(options);
     args.insert(args.begin(), {"--json", "--log", logPath, "--data-dir", dir.file("data"), "session", "--port",
-                               sim->SlaveName()});
-    CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")});
+                               sim->PortName()});
+    CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &linkClock());
     *report = nlohmann::json::parse(outcome.out);
     return outcome.status;
   }

@@ -2,10 +2,9 @@
 // instruments whose information flash is erased in between.
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
-#include "cli_app.h"
+#include "cli_runner.h"
 #include "sim_session_fixture.h"
 
 namespace {
@@ -24,35 +23,26 @@ class CliSettingsSimTest : public SimSessionTest {
     SimSessionTest::TearDown();
   }
 
-  void Start(const SimOptions& options) {
-    sim = std::make_unique<OrvaSim>(options);
-    ASSERT_EQ(sim->Start(), 1);
-  }
   // Runs "orvabsl-cli settings <args>" with JSON output into `report`, or
   // (without a report) with text output into `text`.
   int Run(std::vector<std::string> args, nlohmann::json* report, std::string* text = nullptr) {
     args.insert(args.begin(), {"--log", logPath, "--data-dir", dir.file("data"), "settings"});
     if (report) args.insert(args.begin(), "--json");
-    args.insert(args.begin(), "orvabsl-cli");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    CliEnvironment environment{&out, &err, {dir.file("no-sysfs"), dir.file("dev")}};
-    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
-    if (report) *report = nlohmann::json::parse(out.str());
-    if (text) *text = out.str();
-    return status;
+    const CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &linkClock());
+    if (report) *report = nlohmann::json::parse(outcome.out);
+    if (text) *text = outcome.out;
+    return outcome.status;
   }
-  int Save(nlohmann::json* report) { return Run({"save", "--port", sim->SlaveName(), "--out", settingsPath}, report); }
+  int Save(nlohmann::json* report) { return Run({"save", "--port", sim->PortName(), "--out", settingsPath}, report); }
   int Restore(nlohmann::json* report, std::vector<std::string> more = {}) {
-    std::vector<std::string> args{"restore", "--port", sim->SlaveName(), "--in", settingsPath};
+    std::vector<std::string> args{"restore", "--port", sim->PortName(), "--in", settingsPath};
     args.insert(args.end(), more.begin(), more.end());
     return Run(args, report);
   }
 };
 
 TEST_F(CliSettingsSimTest, HandReadRoundTripThroughAnInformationFlashErase) {
-  ASSERT_NO_FATAL_FAILURE(Start(Kind(kTypeHR, "")));
+  ASSERT_NO_FATAL_FAILURE(StartSim(Kind(kTypeHR, "")));
   const std::vector<SettingValue> original = sim->Snapshot().settings;
   nlohmann::json report;
   ASSERT_EQ(Save(&report), 0) << report.dump() << logText();
@@ -74,7 +64,7 @@ TEST_F(CliSettingsSimTest, HandReadRoundTripThroughAnInformationFlashErase) {
 }
 
 TEST_F(CliSettingsSimTest, CloneToALoggerWithANewSerialNumber) {
-  ASSERT_NO_FATAL_FAILURE(Start(Kind(kTypeRB, "")));
+  ASSERT_NO_FATAL_FAILURE(StartSim(Kind(kTypeRB, "")));
   const std::string name = sim->Snapshot().Setting("name");
   nlohmann::json report;
   ASSERT_EQ(Save(&report), 0) << report.dump() << logText();
@@ -86,13 +76,12 @@ TEST_F(CliSettingsSimTest, CloneToALoggerWithANewSerialNumber) {
 }
 
 TEST_F(CliSettingsSimTest, RefusedFilesChangeNothing) {
-  ASSERT_NO_FATAL_FAILURE(Start(Kind(kTypeHR, "")));
+  ASSERT_NO_FATAL_FAILURE(StartSim(Kind(kTypeHR, "")));
   nlohmann::json report;
   ASSERT_EQ(Save(&report), 0) << report.dump() << logText();
-  sim->Stop();
 
   // An HR file offered to a logger, and a file that is not there.
-  ASSERT_NO_FATAL_FAILURE(Start(Kind(kTypeTL30, "")));
+  ASSERT_NO_FATAL_FAILURE(StartSim(Kind(kTypeTL30, "")));
   const std::vector<SettingValue> before = sim->Snapshot().settings;
   EXPECT_EQ(Restore(&report), 1) << report.dump();
   EXPECT_EQ(report["restore"], -30);
@@ -110,17 +99,16 @@ TEST_F(CliSettingsSimTest, RefusedFilesChangeNothing) {
 TEST_F(CliSettingsSimTest, PartialSaveSaysSo) {
   SimOptions options = Kind(kTypeHR, "");
   options.faults.failingRead = "-contr";
-  ASSERT_NO_FATAL_FAILURE(Start(options));
+  ASSERT_NO_FATAL_FAILURE(StartSim(options));
   nlohmann::json report;
   ASSERT_EQ(Save(&report), 0) << report.dump() << logText();
   EXPECT_EQ(report["save"], 1);
   EXPECT_EQ(report["partial"], true);
   std::string text;
-  ASSERT_EQ(Run({"save", "--port", sim->SlaveName(), "--out", settingsPath}, nullptr, &text), 0) << text;
+  ASSERT_EQ(Run({"save", "--port", sim->PortName(), "--out", settingsPath}, nullptr, &text), 0) << text;
   EXPECT_NE(text.find("partial: some settings could not be read"), std::string::npos) << text;
-  sim->Stop();
 
-  ASSERT_NO_FATAL_FAILURE(Start(Kind(kTypeHR, "")));
+  ASSERT_NO_FATAL_FAILURE(StartSim(Kind(kTypeHR, "")));
   ASSERT_EQ(Save(&report), 0) << report.dump() << logText();
   EXPECT_EQ(report["partial"], false);
 }
@@ -128,14 +116,14 @@ TEST_F(CliSettingsSimTest, PartialSaveSaysSo) {
 // A logger with a device ID keeps its factory serial number: a new one
 // given to the restore is reported as not applied.
 TEST_F(CliSettingsSimTest, NewSerialNumberOnALoggerThatKeepsItsOwnIsReportedNotApplied) {
-  ASSERT_NO_FATAL_FAILURE(Start(Kind(kTypeNX7, "")));
+  ASSERT_NO_FATAL_FAILURE(StartSim(Kind(kTypeNX7, "")));
   const std::string serialNumber = sim->Snapshot().Setting("sn");
   nlohmann::json report;
   ASSERT_EQ(Save(&report), 0) << report.dump() << logText();
   ASSERT_EQ(Restore(&report, {"--new-sn", "NX7-99999"}), 0) << report.dump() << logText();
   EXPECT_EQ(report["newSerialNumberApplied"], false);
   std::string text;
-  ASSERT_EQ(Run({"restore", "--port", sim->SlaveName(), "--in", settingsPath, "--new-sn", "NX7-99999"}, nullptr, &text),
+  ASSERT_EQ(Run({"restore", "--port", sim->PortName(), "--in", settingsPath, "--new-sn", "NX7-99999"}, nullptr, &text),
             0)
       << text;
   EXPECT_NE(text.find("new serial number: not applied"), std::string::npos) << text;

@@ -1,5 +1,6 @@
-// orvabsl-cli identify against orva-sim: a HandRead, a Tl30 moved to a faster
-// rate and back, and instruments whose loader answers.
+// orvabsl-cli identify against the virtual instrument on a port in memory: a
+// HandRead, a Tl30 moved to a faster rate and back, and instruments whose
+// loader answers.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,37 +11,35 @@
 #include "device_command.h"
 #include "humo_protocol.h"
 #include "instrument_types.h"
-#include "orva_sim.h"
+#include "memory_sim.h"
 #include "temp_dir.h"
+#include "virtual_clock.h"
 
 namespace {
 
 class IdentifySimTest : public ::testing::Test {
  protected:
   TempDir dir;
-  std::unique_ptr<OrvaSim> sim;
+  VirtualClock clock;
+  std::unique_ptr<MemorySim> sim;
 
   void Start(int type, const char* version, bool inLoader = false) {
     SimOptions options;
     options.type = type;
     options.version = version;
-    options.timeScale = 0.01;
     options.faults.startInLoader = inLoader;
-    sim = std::make_unique<OrvaSim>(options);
+    sim.reset();
+    sim = std::make_unique<MemorySim>(options, "instrument", clock);
     ASSERT_EQ(sim->Start(), 1);
   }
 
   CliOutcome Identify(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--data-dir", dir.file("data"), "identify", "--port", sim->SlaveName()});
-    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")});
+    args.insert(args.begin(), {"--data-dir", dir.file("data"), "identify", "--port", sim->PortName()});
+    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &clock);
   }
 
   bool Released() {
     return sim->WaitFor([](const SimSnapshot& s) { return !s.hostHolding; }, 2000);
-  }
-
-  void TearDown() override {
-    if (sim) sim->Stop();
   }
 };
 
@@ -81,14 +80,13 @@ TEST_F(IdentifySimTest, LoaderAnswers) {
   CliOutcome attached = Identify({"--json", "--tries", "1"});
   EXPECT_EQ(attached.status, 1);
   EXPECT_EQ(nlohmann::json::parse(attached.out)["result"], -80);
-  sim->Stop();
 
   // Started by "boot", as an update that stopped early leaves it, the loader
   // waits for its host and answers carriage returns with '$'.
   Start(kTypeHR, "1.37");
   {
-    Humo_Protocol channel(nullptr);
-    ASSERT_EQ(channel.DSOpen(sim->SlaveName(), 9600), 1);
+    Humo_Protocol channel(nullptr, &clock);
+    ASSERT_EQ(channel.DSOpen(sim->PortName(), 9600), 1);
     channel.tries = 1;
     EXPECT_GT(DeviceCommand(channel, "boot OBSL\r", '$', 1000, nullptr, nullptr, nullptr), 0);
   }

@@ -10,12 +10,11 @@ namespace {
 class SensorSimTest : public SimSessionTest {
  protected:
   // Connects to a digital sensor (type 10 through its comm device) shaped by
-  // `set`, with a short answer wait so that silent sensors cost little.
+  // `set`.
   void ConnectToSensor(void (*set)(SimOptions&)) {
     InstrumentIdentity identity{};
     ASSERT_GT(Connect(Kind(kTypeHUMOXE, "1.05", set), &identity), 0) << logText();
     ASSERT_EQ(identity.type, kTypeHUMOXE);
-    session->sensor.wait = 250;
   }
   // The SDI-12 lines the simulator heard, '|' included.
   std::vector<std::string> BusLines() const {
@@ -29,7 +28,13 @@ class SensorSimTest : public SimSessionTest {
 
 TEST_F(SensorSimTest, SilentSensorCostsFiveTriesWithTheWakeByteOnEveryOther) {
   ConnectToSensor([](SimOptions& o) { o.sensor.silent = true; });
+  const uint64_t start = clock.Now();
   EXPECT_EQ(session->sensor.SDIGetSensorVersion(), kDeviceNoAnswerLastTry);
+  // Each try waits out the answer time, and then less than half a second
+  // for its wake byte and the bus's answer.
+  const uint64_t took = clock.Now() - start;
+  EXPECT_GE(took, 5u * OrvaSDI12::kDefaultWaitMs);
+  EXPECT_LT(took, 5u * (OrvaSDI12::kDefaultWaitMs + 500));
   std::vector<std::string> lines = BusLines();
   std::vector<std::string> before;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -41,7 +46,12 @@ TEST_F(SensorSimTest, SilentSensorCostsFiveTriesWithTheWakeByteOnEveryOther) {
 
 TEST_F(SensorSimTest, SilentBusEndsAfterTheFirstTry) {
   ConnectToSensor([](SimOptions& o) { o.sensor.busSilent = true; });
+  const uint64_t start = clock.Now();
   EXPECT_EQ(session->sensor.SDIGetSensorSettings(), kDeviceNoAnswer);
+  // One answer time waited out, not a second.
+  const uint64_t took = clock.Now() - start;
+  EXPECT_GE(took, uint64_t{OrvaSDI12::kDefaultWaitMs});
+  EXPECT_LT(took, 2u * OrvaSDI12::kDefaultWaitMs);
   std::vector<std::string> lines = BusLines();
   EXPECT_EQ(lines, (std::vector<std::string>{"|", "?I!", "|", "|", "|", "?!"}));
 }

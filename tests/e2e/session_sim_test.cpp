@@ -59,7 +59,7 @@ TEST_F(SimSessionTest, Hygra9NeedsItsLogin) {
   EXPECT_EQ(session->DPDisconnect(true), 1);
   EXPECT_FALSE(sim->Snapshot().loggedIn) << "logged out";
   EXPECT_EQ(logText().find("7392"), std::string::npos) << logText();
-  EXPECT_EQ(sim->StateJson().find("7392"), std::string::npos);
+  EXPECT_EQ(SnapshotJson(sim->Snapshot()).find("7392"), std::string::npos);
 }
 
 TEST_F(SimSessionTest, LoginWithAnotherAccessCode) {

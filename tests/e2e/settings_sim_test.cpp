@@ -1,5 +1,6 @@
-// Settings, clock and data erase of the simulated loggers, through the
-// channel: what the host reads and writes is what the instrument keeps.
+// Settings, clock and data erase of the simulated loggers on a port in
+// memory, through the channel: what the host reads and writes is what the
+// instrument keeps.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,8 +13,9 @@
 #include "device_settings.h"
 #include "humo_protocol.h"
 #include "instrument_types.h"
-#include "orva_sim.h"
+#include "memory_sim.h"
 #include "temp_dir.h"
+#include "virtual_clock.h"
 
 namespace {
 
@@ -27,27 +29,28 @@ class SettingsSimTest : public ::testing::Test {
   TempDir dir;
   std::string logPath = dir.file("errors.txt");
   OrvaLog log{logPath, 30};
-  Humo_Protocol channel{&log};
-  std::unique_ptr<OrvaSim> sim;
+  VirtualClock clock;
+  Humo_Protocol channel{&log, &clock};
+  std::unique_ptr<MemorySim> sim;
 
   // Starts a simulated `type` running `version` and connects to it.
   void Connect(int type, const char* version, SimFaults faults = {}, bool oldFirmware = false) {
     SimOptions options;
     options.type = type;
     options.version = version;
-    options.timeScale = 0.01;
     options.faults = faults;
     options.oldFirmware = oldFirmware;
-    sim = std::make_unique<OrvaSim>(options);
+    sim.reset();
+    sim = std::make_unique<MemorySim>(options, "instrument", clock);
     ASSERT_EQ(sim->Start(), 1);
     ConnectionParams params;
-    params.portName = sim->SlaveName();
+    params.portName = sim->PortName();
     params.connectionKind = kConnectionSerial;
     ASSERT_GT(ConnectDevice(channel, &params), 0) << ReadWholeFile(logPath);
   }
   void TearDown() override {
     DisconnectDevice(channel, 0);
-    if (sim) sim->Stop();
+    sim.reset();
   }
   std::string kept(const std::string& key) const { return sim->Snapshot().Setting(key); }
   bool logged(const std::string& text) const { return ReadWholeFile(logPath).find(text) != std::string::npos; }
@@ -114,7 +117,7 @@ TEST_F(SettingsSimTest, Tl30WholeMaskReadAndWrite) {
   for (const char* secret : {"s3cret-pass", "new-pass-9", "0123456789abcdef0123456789abcdef",
                              "fedcba9876543210fedcba9876543210"}) {
     EXPECT_FALSE(logged(secret)) << secret;
-    EXPECT_EQ(sim->StateJson().find(secret), std::string::npos) << secret;
+    EXPECT_EQ(SnapshotJson(sim->Snapshot()).find(secret), std::string::npos) << secret;
   }
 }
 
@@ -214,9 +217,9 @@ TEST_F(SettingsSimTest, OldTl3) {
   EXPECT_LE(read - set, 2);
 
   // The erase confirmation ends in '!': no wait for a prompt.
-  const uint32_t start = DSMilliseconds();
+  const uint64_t start = clock.Now();
   EXPECT_EQ(EraseData(channel), 1);
-  EXPECT_LT(DSMilliseconds() - start, 5000u);
+  EXPECT_LT(clock.Now() - start, 5000u);
   EXPECT_EQ(sim->Snapshot().dataErases, 1u);
 }
 

@@ -23,6 +23,7 @@
 #include "app_fixture.h"
 #include "memory_sim.h"
 #include "orva_serial.h"
+#include "orva_sim.h"
 #include "virtual_clock.h"
 
 namespace {

@@ -1,7 +1,9 @@
 // orvabsl-cli update, run in-process, against virtual instruments: whole
 // updates of several kinds, and a fault at each phase of the update, each
 // ending with its message, a released port and an instrument that the next
-// run completes.
+// run completes. The instrument answers on a port in memory, but for the
+// Ctrl-C cases: another thread watches the upload to send the signal, so
+// the instrument is on a pseudo-terminal in real time.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +21,6 @@
 #include "ti_text_writer.h"
 #include "orva_serial.h"
 #include "sim_session_fixture.h"
-#include "test_clock.h"
 #include "updater_app.h"
 
 void PrintTo(const SettingValue& setting, std::ostream* out) {
@@ -47,7 +48,6 @@ class UpdateSimTest : public SimSessionTest {
   std::string dataDir = dir.file("data");
   std::string backupPath = dataDir + "/HandRead.settings.txt";
   std::string err;
-  RecordingClock clock{20};  // the run's pauses, kept short; the line still carries every byte
 
   void SetUp() override {
     SimSessionTest::SetUp();
@@ -60,19 +60,18 @@ class UpdateSimTest : public SimSessionTest {
   }
 
   void Plug(SimOptions options) {
-    options.timeScale = 0.05;
-    sim = std::make_unique<OrvaSim>(options);
-    ASSERT_EQ(sim->Start(), 1);
+    if (pseudoTerminal) options.timeScale = 0.05;  // restarts kept as short as the pauses
+    StartSim(options);
   }
   int Cli(std::vector<std::string> args, nlohmann::json* report) {
     args.insert(args.begin(), {"--json", "--log", logPath, "--data-dir", dataDir});
-    const CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &clock);
+    const CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &linkClock());
     err = outcome.err;
     if (!outcome.out.empty()) *report = nlohmann::json::parse(outcome.out);
     return outcome.status;
   }
   int Update(nlohmann::json* report, std::vector<std::string> more = {}) {
-    std::vector<std::string> args{"update", "--port", sim->SlavePath()};
+    std::vector<std::string> args{"update", "--port", sim->PortName()};
     args.insert(args.end(), more.begin(), more.end());
     return Cli(args, report);
   }
@@ -83,8 +82,8 @@ class UpdateSimTest : public SimSessionTest {
   }
   // Nothing holds the instrument's port any more.
   void ExpectPortReleased() {
-    OrvaSerial probe(nullptr);
-    EXPECT_EQ(probe.DSOpen(sim->SlavePath(), 9600), 1);
+    OrvaSerial probe(nullptr, &linkClock());
+    EXPECT_EQ(probe.DSOpen(sim->PortName(), 9600), 1);
   }
   // A firmware file for `type` whose image reports `versionText` once it
   // runs, named as the file mode wants it: "<versionText>.txt".
@@ -182,7 +181,10 @@ TEST_F(UpdateSimTest, AHygra9BelowItsFirmwareRangeIsRefusedUnlessTheUserForcesIt
 
 // ---- Ctrl-C is the window's close
 
-class UpdateInterruptTest : public UpdateSimTest, public ::testing::WithParamInterface<int> {};
+class UpdateInterruptTest : public UpdateSimTest, public ::testing::WithParamInterface<int> {
+ protected:
+  UpdateInterruptTest() { pseudoTerminal = true; }
+};
 
 TEST_P(UpdateInterruptTest, OnePressIsRefusedAndASecondStopsTheRunAtItsNextStep) {
   const int presses = GetParam();
@@ -310,7 +312,7 @@ TEST_P(UpdateFaultTest, EndsWithItsMessageAReleasedPortAndAnInstrumentTheNextRun
   EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
   if (c.settingsFromKeptFile) {
     ASSERT_TRUE(next.contains("backup")) << next.dump();
-    ASSERT_EQ(Cli({"settings", "restore", "--port", sim->SlavePath(), "--in", next["backup"]}, &next), 0) << err;
+    ASSERT_EQ(Cli({"settings", "restore", "--port", sim->PortName(), "--in", next["backup"]}, &next), 0) << err;
   }
   EXPECT_EQ(sim->Snapshot().settings, before);
 }
@@ -362,7 +364,7 @@ TEST_F(UpdateSimTest, TheNextRunKeepsTheEarlierBackupInsteadOfOverwritingIt) {
   EXPECT_NE(logText().find("Kept the settings file of an earlier update as " + kept), std::string::npos);
 
   // The kept file brings the settings back.
-  ASSERT_EQ(Cli({"settings", "restore", "--port", sim->SlavePath(), "--in", kept}, &report), 0) << err;
+  ASSERT_EQ(Cli({"settings", "restore", "--port", sim->PortName(), "--in", kept}, &report), 0) << err;
   EXPECT_EQ(sim->Snapshot().settings, before);
 }
 
@@ -370,7 +372,7 @@ TEST_F(UpdateSimTest, AnUnchangedCaptureForgetsTheEarlierBackup) {
   ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHR, "1.37")));
   // A run that stopped before the erase left the file of the same settings.
   nlohmann::json report;
-  ASSERT_EQ(Cli({"settings", "save", "--port", sim->SlavePath(), "--out", backupPath}, &report), 0) << err;
+  ASSERT_EQ(Cli({"settings", "save", "--port", sim->PortName(), "--out", backupPath}, &report), 0) << err;
   ASSERT_EQ(Update(&report), 0) << err;
   EXPECT_FALSE(report.contains("backup"));
   const std::vector<std::string> titles = Titles(report);
