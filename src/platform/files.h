@@ -40,6 +40,11 @@ enum class ReplaceStep { Create, Write };
 // given) says at which step.
 int32_t ReplaceFileContent(const std::string& path, std::string_view content, ReplaceStep* failed = nullptr);
 
+// Makes the file with `content` (readable by its owner only) unless a file of
+// that name is there (-EEXIST): written whole under a name of its own first,
+// so no one ever reads it half written.
+int32_t PlaceNewFile(const std::string& path, std::string_view content);
+
 // Gives the file `from` the name `to`, replacing a file of that name.
 int32_t MoveFileOver(const std::string& from, const std::string& to);
 

@@ -122,6 +122,17 @@ int32_t ReplaceFileContent(const std::string& path, std::string_view content, Re
   return 0;
 }
 
+int32_t PlaceNewFile(const std::string& path, std::string_view content) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return -errno;
+  int32_t result = writeAll(fd, content);
+  if (::close(fd) != 0 && result == 0) result = -errno;
+  if (result == 0 && ::link(temporary.c_str(), path.c_str()) != 0) result = -errno;
+  ::unlink(temporary.c_str());
+  return result;
+}
+
 int32_t MoveFileOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
 }
