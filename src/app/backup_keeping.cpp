@@ -1,14 +1,13 @@
 #include "backup_keeping.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "credential_box.h"
+#include "files.h"
+#include "local_time.h"
 
 namespace {
 
@@ -21,23 +20,6 @@ std::string withSuffix(const std::string& name, int number) {
   if (number < 2) return name;
   const size_t dot = name.size() - std::char_traits<char>::length(kTextSuffix);
   return name.substr(0, dot) + "-" + std::to_string(number) + kTextSuffix;
-}
-
-// Moves `from` to `to` unless `to` exists: 1, 0 (taken) or a negated errno.
-int32_t moveUnlessTaken(const std::string& from, const std::string& to) {
-  if (link(from.c_str(), to.c_str()) == 0) {
-    if (unlink(from.c_str()) == 0) return 1;
-    // Both names would be one file, which the next capture would overwrite.
-    const int32_t error = -errno;
-    unlink(to.c_str());
-    return error;
-  }
-  if (errno == EEXIST) return 0;
-  // A file system without hard links: check, then rename.
-  struct stat info {};
-  if (lstat(to.c_str(), &info) == 0) return 0;
-  if (rename(from.c_str(), to.c_str()) == 0) return 1;
-  return -errno;
 }
 
 // The file's lines with every sealed value replaced by what it holds; false
@@ -69,7 +51,7 @@ bool openedLines(const std::string& path, CredentialBox& box, std::string* text)
 
 std::string KeptBackupName(const std::string& path, time_t when) {
   struct tm local {};
-  localtime_r(&when, &local);
+  LocalTimeOf(when, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H-%M-%S", &local);
   std::string stem = path;
@@ -81,12 +63,12 @@ std::string KeptBackupName(const std::string& path, time_t when) {
 }
 
 int32_t KeepBackupFile(const std::string& path, std::string* kept) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : -errno;
-  const std::string base = KeptBackupName(path, info.st_mtime);
+  std::time_t modified = 0;
+  if (const int32_t found = FileModifiedTime(path, &modified); found < 0) return found == -ENOENT ? 0 : found;
+  const std::string base = KeptBackupName(path, modified);
   for (int number = 1; number <= kMaxNameTries; ++number) {
     const std::string candidate = withSuffix(base, number);
-    const int32_t moved = moveUnlessTaken(path, candidate);
+    const int32_t moved = MoveFileUnlessTaken(path, candidate);
     if (moved < 0) return moved;
     if (moved == 1) {
       *kept = candidate;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "folders.h"
+
 // $XDG_DATA_HOME/Orvalis/OrvaBSL, else $HOME/.local/share/Orvalis/OrvaBSL.
 // A variable that is unset, empty or not an absolute path is passed over;
 // "" when neither gives a folder.
@@ -18,9 +20,6 @@ std::string DefaultDataFolder();
 // holds serial numbers and instrument settings). Returns 0 when the folder
 // exists afterwards, else the negated errno.
 int32_t CreateDataFolder(const std::string& path);
-
-// The folder of the running program, with its trailing separator.
-std::string ProgramFolder();
 
 // `name` in `folder`, with one separator between them.
 std::string FileInFolder(const std::string& folder, const std::string& name);

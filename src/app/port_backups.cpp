@@ -1,7 +1,5 @@
 #include "port_backups.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <fstream>
 
 #include "data_folder.h"
+#include "files.h"
 #include "orva_protocol.h"
 
 namespace {
@@ -48,23 +47,8 @@ std::string PortRecordFileName(const std::string& folder, const std::string& nam
 
 int32_t RecordPortBackup(const std::string& record, const std::string& backupFile) {
   const std::string plainName = backupFile.substr(backupFile.rfind('/') + 1);
-  const std::string temporary = record + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << plainName << '\n';
-    out.flush();
-    if (!out) {
-      const int32_t error = errno ? -errno : -EIO;
-      unlink(temporary.c_str());
-      return error;
-    }
-  }
-  if (std::rename(temporary.c_str(), record.c_str()) != 0) {
-    const int32_t error = -errno;
-    unlink(temporary.c_str());
-    return error;
-  }
-  return 1;
+  const int32_t replaced = ReplaceFileContent(record, plainName + "\n");
+  return replaced < 0 ? replaced : 1;
 }
 
 std::string RecordedPortBackup(const std::string& record) {
@@ -95,7 +79,7 @@ bool BackupRecordedForAnotherPort(const std::string& folder, const std::string& 
   return false;
 }
 
-void ForgetPortBackup(const std::string& record) { unlink(record.c_str()); }
+void ForgetPortBackup(const std::string& record) { RemoveFile(record); }
 
 std::string CapturedSerialNumber(const Orva_protocol& session) {
   const InstrumentSettingsRecord& instrument = session.instrumentSettings;

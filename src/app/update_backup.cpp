@@ -1,13 +1,12 @@
 // The run's care for a backup file an earlier run left: kept aside before
 // the capture, forgotten when the capture holds the same settings, and
 // otherwise named to the user.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "backup_keeping.h"
+#include "files.h"
 #include "port_backups.h"
 #include "updater_app.h"
 
@@ -27,7 +26,7 @@ int32_t UpdaterApp::KeepEarlierBackup() {
 void UpdaterApp::TellKeptBackup() {
   if (keptBackupFile_.empty()) return;
   if (SameSettingsFiles(keptBackupFile_, state_.settingsFileName, state_.protocol->credentials)) {
-    unlink(keptBackupFile_.c_str());
+    RemoveFile(keptBackupFile_);
     keptBackupFile_.clear();
     return;
   }
@@ -63,8 +62,7 @@ int32_t UpdaterApp::NameBackupAfterInstrument() {
     state_.settingsFileName = named;
     const int32_t kept = KeepEarlierBackup();
     if (kept < 0) return kept;
-    if (std::rename(captured.c_str(), state_.settingsFileName.c_str()) != 0) {
-      const int32_t error = -errno;
+    if (const int32_t error = MoveFileOver(captured, state_.settingsFileName); error < 0) {
       state_.log->LogPrint(kLogFailure, "OrvaBSL frmMain", "Could not name the settings file %s after %s (error %d)",
                            captured.c_str(), state_.settingsFileName.c_str(), static_cast<int>(error));
       ErrorOK("The " + window_.Caption() + " could not keep the settings of your " + state_.instrumentName +

@@ -4,8 +4,8 @@
 // before anything on the instrument changes.
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
+#include "files.h"
 #include "device_command.h"
 #include "port_access.h"
 #include "data_folder.h"
@@ -141,7 +141,7 @@ void UpdaterApp::timerStartTimer() {
                            state_.settingsFileName.c_str());
       if (keptBackupFile_.empty()) keptBackupFile_ = state_.settingsFileName;
     } else {
-      unlink(state_.settingsFileName.c_str());
+      RemoveFile(state_.settingsFileName);
       if (environment_.severalPorts || RecordedPortBackup(PortRecord()) == state_.settingsFileName) {
         ForgetPortBackup(PortRecord());
       }

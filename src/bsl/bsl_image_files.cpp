@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 
+#include "files.h"
 #include "firmware_file_name.h"
 #include "orva_bsl_host.h"
 #include "ti_text_reader.h"
@@ -53,8 +53,7 @@ int32_t OrvaBSLHost::BSLLoadTIFile(const std::string& path) {
   int err = file ? 0 : (errno != 0 ? errno : EIO);
   // A directory opens for reading here but is no file: it is refused as the
   // system would refuse reading it, not mistaken for a file too large to hold.
-  struct stat status {};
-  if (file && fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) err = EISDIR;
+  if (file && IsFolder(path)) err = EISDIR;
   if (err != 0) {
     Log(kLogFailure, "BSLLoadTIFile got error %d trying to open datafile %s", err, path.c_str());
     return -err;

@@ -1,8 +1,10 @@
 #include "cli_context.h"
 
 #include <cstring>
+#include <iostream>
 #include <ostream>
 
+#include "console.h"
 #include "data_folder.h"
 
 CliContext::CliContext(CliGlobalOptions options, const CliEnvironment& environment)
@@ -34,3 +36,5 @@ int CliContext::Finish(int32_t result, nlohmann::json report, std::string_view t
 int CliContext::Fail(int32_t result, const std::string& message) {
   return Finish(result, nlohmann::json{{"error", message}}, "orvabsl-cli: " + message + "\n");
 }
+
+bool CliContext::errIsTerminal() const { return environment_.err == &std::cerr && StandardErrorIsTerminal(); }

@@ -53,6 +53,9 @@ class CliContext {
   LineClock* clock() const { return environment_.clock; }
   std::ostream& out() { return *environment_.out; }
   std::ostream& err() { return *environment_.err; }
+  // Whether the error stream is the program's own and a terminal: progress
+  // bars and redrawn boards go only there.
+  bool errIsTerminal() const;
 
   // Ends a command with its result code. With --json, prints `report` with
   // "result" added as one JSON object; otherwise prints `text` (to stderr

@@ -8,9 +8,6 @@
 // step and the flash operations at their next progress report (result -40);
 // the loader is left running for another attempt. A second Ctrl-C ends the
 // program.
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -20,6 +17,7 @@
 
 #include "cli_commands.h"
 #include "cli_loader_host.h"
+#include "console.h"
 #include "firmware_file_name.h"
 #include "instrument_types.h"
 #include "terminal_progress.h"
@@ -33,33 +31,6 @@ struct FlashOptions {
   std::string firmware;
   std::string typeCode;
   uint32_t retries = kDefaultRetries;
-};
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-// The first Ctrl-C asks the run to stop; a second one, for a run that does
-// not stop soon enough, ends the program as Ctrl-C normally does.
-void onInterrupt(int signal) {
-  if (gInterrupted) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return;
-  }
-  gInterrupted = 1;
-}
-
-// Ctrl-C asks the running operation to stop instead of ending the program
-// with the port and the loader in an unknown state.
-class InterruptGuard {
- public:
-  InterruptGuard() {
-    gInterrupted = 0;
-    previous_ = std::signal(SIGINT, onInterrupt);
-  }
-  ~InterruptGuard() { std::signal(SIGINT, previous_); }
-
- private:
-  void (*previous_)(int);
 };
 
 int RunFlash(CliContext& context, const FlashOptions& options) {
@@ -83,13 +54,16 @@ int RunFlash(CliContext& context, const FlashOptions& options) {
                                          address + " lies in the reserved area or needs five-digit addresses");
   }
 
-  TerminalProgress bar(context.err(), !context.json() && &context.err() == &std::cerr && isatty(STDERR_FILENO));
-  InterruptGuard interrupt;
+  TerminalProgress bar(context.err(), !context.json() && context.errIsTerminal());
+  // Ctrl-C asks the running operation to stop instead of ending the program
+  // with the port and the loader in an unknown state; a second one, for a
+  // run that does not stop soon enough, ends the program.
+  ConsoleInterrupts interrupt(true);
   host.SetLoaderProgress([&bar](uint32_t total, uint32_t done, int32_t, char kind) {
     bar.Show(total, done, kind);
-    return gInterrupted == 0;
+    return ConsoleInterrupts::Count() == 0;
   });
-  host.SetConnectStop([] { return gInterrupted != 0; });
+  host.SetConnectStop([] { return ConsoleInterrupts::Count() != 0; });
 
   const uint32_t start = host.DSMilliseconds();
   nlohmann::json steps = nlohmann::json::object();

@@ -3,7 +3,6 @@
 // instrument as its port appears (several at once), prints a line per
 // finished instrument, and runs until Ctrl-C. Ports listed when it starts
 // are left alone; a port is updated again only after it was unplugged.
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -46,7 +45,7 @@ int RunStation(CliContext& context, const UpdateAsk& ask) {
   ListPortNames(context.portOptions(), &listed);
   PortWatch watch(listed);
 
-  const bool terminal = &context.err() == &std::cerr && isatty(STDERR_FILENO);
+  const bool terminal = context.errIsTerminal();
   RunBoard board(context.err(), terminal);
   SharedCloseGuard guard([&board](const std::string& title, const std::string& text) { board.Say(title, text); });
   ConsoleInterrupts interrupts;

@@ -10,12 +10,6 @@ constexpr uint32_t kSecondInterruptMs = 3000;
 // Without a terminal, progress is a line every this many percent.
 constexpr int kPlainProgressStep = 10;
 
-// Read by the windows of runs on several threads.
-std::atomic<int> gInterrupts{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the Ctrl-C count is kept by a signal handler");
-
-void onInterrupt(int) { gInterrupts.fetch_add(1); }
-
 const char* kindName(MessageKind kind) {
   switch (kind) {
     case MessageKind::kWarning: return "warning";
@@ -28,15 +22,6 @@ const char* kindName(MessageKind kind) {
 }
 
 }  // namespace
-
-ConsoleInterrupts::ConsoleInterrupts() {
-  gInterrupts.store(0);
-  previous_ = std::signal(SIGINT, onInterrupt);
-}
-
-ConsoleInterrupts::~ConsoleInterrupts() { std::signal(SIGINT, previous_); }
-
-int ConsoleInterrupts::Count() { return gInterrupts.load(); }
 
 ConsoleWindow::ConsoleWindow(std::ostream& err, bool terminal, bool answerYes)
     : err_(err), terminal_(terminal), answerYes_(answerYes), bar_(err, terminal), started_(DSMilliseconds()) {}

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <atomic>
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "terminal_progress.h"
 #include "window_operations.h"
 
@@ -25,19 +25,6 @@ struct ConsoleBox {
   std::string title;
   std::string kind;  // "warning", "error", "information", "question", "none", "ask", "guard"
   std::string text;
-};
-
-// Counts the Ctrl-C presses while a ConsoleInterrupts object lives.
-class ConsoleInterrupts {
- public:
-  ConsoleInterrupts();
-  ~ConsoleInterrupts();
-  ConsoleInterrupts(const ConsoleInterrupts&) = delete;
-  ConsoleInterrupts& operator=(const ConsoleInterrupts&) = delete;
-  static int Count();
-
- private:
-  void (*previous_)(int);
 };
 
 // When a Ctrl-C is the second within 3 seconds of a close guard that was

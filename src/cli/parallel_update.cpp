@@ -1,6 +1,5 @@
 #include "parallel_update.h"
 
-#include <unistd.h>
 
 #include <iostream>
 #include <sstream>
@@ -80,7 +79,7 @@ int RunParallelUpdate(CliContext& context, const UpdateAsk& ask) {
   if (ports.empty()) return context.Fail(kUpdateNoConnection, "no instrument answers on any port");
   const std::vector<std::string> shown = displayNames(listed, ports);
 
-  const bool terminal = &context.err() == &std::cerr && isatty(STDERR_FILENO);
+  const bool terminal = context.errIsTerminal();
   RunBoard board(context.err(), terminal);
   SharedCloseGuard guard([&board](const std::string& title, const std::string& text) { board.Say(title, text); });
   ConsoleInterrupts interrupts;

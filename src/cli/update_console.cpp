@@ -1,6 +1,5 @@
 #include "update_console.h"
 
-#include <unistd.h>
 
 #include <iostream>
 
@@ -127,7 +126,7 @@ ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, Console
 }
 
 int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
-  const bool terminal = &context.err() == &std::cerr && isatty(STDERR_FILENO);
+  const bool terminal = context.errIsTerminal();
   ConsoleWindow window(context.err(), terminal, ask.yes);
   ConsoleInterrupts interrupts;
   const ConsoleRunEnd end = UpdateOnConsole(context, ask, window, false);

@@ -6,6 +6,7 @@
 #include "answer_parsing.h"
 #include "channel_codes.h"
 #include "device_command.h"
+#include "local_time.h"
 #include "device_maintenance.h"
 #include "member_answers.h"
 #include "setting_form.h"
@@ -21,7 +22,7 @@ constexpr uint32_t kTimeAnswerSize = 48;
 struct tm brokenDown(int64_t instrumentTime) {
   time_t t = static_cast<time_t>(instrumentTime + kUnixTimeOf2000);
   struct tm parts {};
-  gmtime_r(&t, &parts);
+  UtcTimeOf(t, &parts);
   return parts;
 }
 
@@ -33,7 +34,7 @@ bool instrumentTimeOf(const DeviceDateTime& d, int32_t* instrumentTime) {
   if (year < INT_MIN || year > INT_MAX || month < INT_MIN) return false;
   time_t now = time(nullptr);
   struct tm current {};
-  localtime_r(&now, &current);
+  LocalTimeOf(now, &current);
   struct tm parts {};
   parts.tm_year = static_cast<int>(year);
   parts.tm_mon = static_cast<int>(month);
@@ -73,7 +74,7 @@ int32_t setClock(Humo_Protocol& channel, int32_t* instrumentTime, uint32_t start
     }
     value = DSTimeZoneOffset() + static_cast<int64_t>(now) - kUnixTimeOf2000;
     if (instrumentTime) *instrumentTime = static_cast<int32_t>(value);
-    localtime_r(&now, &parts);
+    LocalTimeOf(now, &parts);
   }
 
   char command[48];

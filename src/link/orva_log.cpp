@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <memory>
 #include <new>
-#include <unistd.h>
 #include <vector>
+
+#include "files.h"
+#include "local_time.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -63,7 +52,7 @@ int OrvaLog::LogPrintV(uint32_t level, const char* tag, const char* format, va_l
   // Build the whole line first, so it reaches the file in one write.
   time_t now = time(nullptr);
   struct tm local {};
-  localtime_r(&now, &local);
+  LocalTimeOf(now, &local);
   std::string line = LogStamp(local);
   line += " - ";
   if (!linePrefix_.empty()) line += "[" + linePrefix_ + "] ";
@@ -84,21 +73,14 @@ int OrvaLog::LogPrintV(uint32_t level, const char* tag, const char* format, va_l
   }
   line += "\r\n";
 
-  int fd = ::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
-  bool ok = writeAll(fd, line.data(), line.size());
-  ::close(fd);
-  return ok ? static_cast<int>(line.size()) : 0;
+  return AppendToFile(fileName_, line) == 0 ? static_cast<int>(line.size()) : 0;
 }
 
 int32_t OrvaLog::LogSize() const {
-  int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -errno;
-  off_t end = ::lseek(fd, 0, SEEK_END);
-  int err = errno;
-  ::close(fd);
-  if (end < 0) return -err;
-  return end > INT32_MAX ? INT32_MAX : static_cast<int32_t>(end);
+  uint64_t size = 0;
+  const int32_t got = FileSize(fileName_, &size);
+  if (got < 0) return got;
+  return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
 
 bool OrvaLog::LogKeepTail(long byteCount) {
@@ -127,13 +109,6 @@ bool OrvaLog::LogKeepTail(long byteCount) {
   if (std::fread(kept.data(), 1, kept.size(), log.get()) != kept.size()) return false;
   log.reset();
 
-  const std::string tempName = fileName_ + ".temp";
-  int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, kept.data(), kept.size());
-  ok = (::close(fd) == 0) && ok;
-  // rename() replaces the log atomically: the old file is never missing.
-  if (ok) ok = std::rename(tempName.c_str(), fileName_.c_str()) == 0;
-  if (!ok) ::unlink(tempName.c_str());
-  return ok;
+  // The log is replaced whole: the old file is never missing.
+  return ReplaceFileContent(fileName_, std::string_view(kept.data(), kept.size())) == 0;
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "line_forms.h"
+
 namespace {
 
 constexpr uint32_t kReadSliceMs = 100;

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <utility>
 
+#include "local_time.h"
+
 namespace {
 
 constexpr uint32_t kPumpThresholdMs = 170;
@@ -77,11 +79,11 @@ void DSPause(uint32_t ms) { SystemClock().Pause(ms); }
 int DSTimeZoneOffset() {
   time_t now = time(nullptr);
   struct tm utc {};
-  gmtime_r(&now, &utc);
+  UtcTimeOf(now, &utc);
   utc.tm_isdst = 0;  // read the UTC broken-down time as local standard time
   time_t asLocalStandard = mktime(&utc);
   struct tm local {};
-  localtime_r(&now, &local);
+  LocalTimeOf(now, &local);
   int offset = static_cast<int>(now - asLocalStandard);
   if (local.tm_isdst > 0) offset += 3600;
   return offset;

@@ -1,14 +1,15 @@
 #include "credential_box.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <pwd.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 #include <vector>
+
+#include "files.h"
+#include "folders.h"
 
 namespace {
 
@@ -24,30 +25,8 @@ bool sodiumReady() {
 
 std::string homeFolder() {
   if (const char* home = getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return ".";
-}
-
-bool readExactly(int fd, unsigned char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::read(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool writeExactly(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  const std::string account = AccountHomeFolder();
+  return account.empty() ? "." : account;
 }
 
 }  // namespace
@@ -62,36 +41,26 @@ CredentialBox::CredentialBox(std::string keyPath) : keyPath_(std::move(keyPath))
 
 int32_t CredentialBox::LoadKey(bool create, unsigned char* key) {
   if (!sodiumReady()) return kCredentialNoKey;
-  int fd = ::open(keyPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd >= 0) {
-    bool ok = readExactly(fd, key, kKeySize);
-    ::close(fd);
-    return ok ? 1 : kCredentialNoKey;
+  std::string stored;
+  const int32_t read = ReadRegularFileHead(keyPath_, kKeySize, &stored);
+  if (read == 0) {
+    const bool whole = stored.size() == kKeySize;
+    if (whole) std::copy(stored.begin(), stored.end(), key);
+    sodium_memzero(stored.data(), stored.size());
+    return whole ? 1 : kCredentialNoKey;
   }
-  if (errno != ENOENT || !create) return kCredentialNoKey;
+  if (read != -ENOENT || !create) return kCredentialNoKey;
 
-  std::error_code ec;
-  std::filesystem::path folder = std::filesystem::path(keyPath_).parent_path();
-  if (!folder.empty()) {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return kCredentialNoKey;
-    ::chmod(folder.c_str(), 0700);
-  }
-  // The key is written whole under a name of its own and then linked into
-  // place, so that runs at the same time never read a key half written;
-  // when another run made the key first, that one is used.
-  std::string temporary = keyPath_ + ".XXXXXX";
-  fd = ::mkstemp(temporary.data());
-  if (fd < 0) return kCredentialNoKey;
+  const std::string folder = std::filesystem::path(keyPath_).parent_path().string();
+  if (!folder.empty() && MakePrivateFolders(folder, true) != 0) return kCredentialNoKey;
+  // The key is written whole and placed only where no key is, so that runs
+  // at the same time never read a key half written; when another run made
+  // the key first, that one is used.
   randombytes_buf(key, kKeySize);
-  bool ok = ::fchmod(fd, 0600) == 0 && writeExactly(fd, key, kKeySize);
-  ok = (::close(fd) == 0) && ok;
-  const bool linked = ok && ::link(temporary.c_str(), keyPath_.c_str()) == 0;
-  const int linkError = errno;
-  ::unlink(temporary.c_str());
-  if (linked) return 1;
+  const int32_t placed = PlaceNewFile(keyPath_, std::string_view(reinterpret_cast<const char*>(key), kKeySize));
+  if (placed == 0) return 1;
   sodium_memzero(key, kKeySize);
-  return ok && linkError == EEXIST ? LoadKey(false, key) : kCredentialNoKey;
+  return placed == -EEXIST ? LoadKey(false, key) : kCredentialNoKey;
 }
 
 int32_t CredentialBox::Seal(const std::string& plain, std::string* sealed) {

@@ -1,15 +1,12 @@
 // Reading the settings backup file: the whole file into memory, then the
 // reader of the session's instrument family.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "files.h"
 #include "orva_protocol.h"
 #include "protocol_codes.h"
 #include "settings_file.h"
@@ -23,26 +20,9 @@ constexpr size_t kLargestSettingsFile = 1024 * 1024;
 
 // Reads the whole file; 1, a file code or -60 (larger than any settings file).
 int32_t readWholeFile(const char* path, std::string* text) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return SettingsFileError(errno);
-  int32_t result = 1;
-  char chunk[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result = SettingsFileError(errno);
-      break;
-    }
-    if (n == 0) break;
-    if (text->size() + static_cast<size_t>(n) > kLargestSettingsFile) {
-      result = kProtocolOutOfMemory;
-      break;
-    }
-    text->append(chunk, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return result;
+  const int32_t read = ReadFileHead(path, kLargestSettingsFile + 1, text);
+  if (read < 0) return SettingsFileError(-read);
+  return text->size() > kLargestSettingsFile ? kProtocolOutOfMemory : 1;
 }
 
 }  // namespace

@@ -3,10 +3,6 @@
 // that cannot be sealed stops the write before the file is touched, then
 // written beside the old file and renamed over it, so that a failed write
 // never costs the only copy of an instrument's settings.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -16,6 +12,7 @@
 #include <string>
 
 #include "device_classes.h"
+#include "files.h"
 #include "instrument_settings_table.h"
 #include "orva_protocol.h"
 #include "protocol_codes.h"
@@ -173,54 +170,22 @@ void sensorBody(const Orva_protocol& session, std::string& body) {
   appendLine(body, "sn=\"%s\"\r\n", sensor.serialNumber);
 }
 
-// Makes the rename of a file in the folder of `path` durable. A folder that
-// cannot be synced leaves the file in place all the same.
-void syncFolder(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  const std::string folder = slash ? std::string(path, slash == path ? 1 : static_cast<size_t>(slash - path)) : ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Writes all of `text`; 1 or the file error of the system error number.
-int32_t writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return SettingsFileError(errno);
-    if (n == 0) return SettingsFileError(EIO);
-    done += static_cast<size_t>(n);
-  }
-  return 1;
-}
-
 // Writes `text` to a new file beside `path` (mode 0600), syncs it and
 // renames it over `path`: the file at `path` is either the old one whole or
 // the new one whole. Returns 1 or a file code; on a failure the new file is
 // removed.
 int32_t replaceFile(const Orva_protocol& session, const char* path, const std::string& text) {
-  std::string temporary = std::string(path) + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    session.Log(kLogFailure, "WriteInfoFile got error %d trying to open settings file %s", error, path);
-    return SettingsFileError(error);
+  ReplaceStep failed = ReplaceStep::Create;
+  const int32_t replaced = ReplaceFileContent(path, text, &failed);
+  if (replaced == 0) return 1;
+  if (failed == ReplaceStep::Create) {
+    session.Log(kLogFailure, "WriteInfoFile got error %d trying to open settings file %s", -replaced, path);
+    return SettingsFileError(-replaced);
   }
-  int32_t result = writeAll(fd, text);
-  if (result == 1 && ::fsync(fd) != 0) result = SettingsFileError(errno);
-  if (::close(fd) != 0 && result == 1) result = SettingsFileError(errno);
-  if (result == 1 && ::rename(temporary.c_str(), path) != 0) result = SettingsFileError(errno);
-  if (result != 1) {
-    session.Log(kLogFailure, "WriteInfoFile got error %d trying to write settings file %s; the old file is kept",
-                result, path);
-    ::unlink(temporary.c_str());
-    return result;
-  }
-  syncFolder(path);
-  return 1;
+  const int32_t result = SettingsFileError(-replaced);
+  session.Log(kLogFailure, "WriteInfoFile got error %d trying to write settings file %s; the old file is kept", result,
+              path);
+  return result;
 }
 
 }  // namespace

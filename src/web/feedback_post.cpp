@@ -1,17 +1,15 @@
 #include "feedback_post.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QByteArray>
 #include <QHttpMultiPart>
 #include <QMimeDatabase>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "files.h"
 #include "web_codes.h"
 
 namespace {
@@ -39,36 +37,6 @@ QHttpPart TextPart(const FeedbackField& field) {
   return part;
 }
 
-// Reads a regular file, not through a symbolic link, in one go. Returns 0 or an errno value.
-int ReadRegularFile(const std::string& path, QByteArray* content) {
-  // O_NONBLOCK: opening a named pipe must not wait for a writer.
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat info {};
-  int failure = 0;
-  if (fstat(fd, &info) != 0) {
-    failure = errno;
-  } else if (!S_ISREG(info.st_mode)) {
-    failure = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-  } else {
-    content->resize(static_cast<qsizetype>(info.st_size));
-    qsizetype done = 0;
-    while (done < content->size()) {
-      const ssize_t got = read(fd, content->data() + done, static_cast<size_t>(content->size() - done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        failure = errno;
-        break;
-      }
-      if (got == 0) break;  // the file shrank meanwhile: send what it holds
-      done += got;
-    }
-    content->resize(done);
-  }
-  close(fd);
-  return failure;
-}
-
 AttachFailure FailureOf(int error) {
   if (error == ENOENT || error == ENOTDIR) return AttachFailure::NotFound;
   if (error == EBUSY || error == ETXTBSY) return AttachFailure::InUse;
@@ -85,8 +53,8 @@ std::string FailureMessage(int error) {
 
 bool AttachFile(QHttpMultiPart& form, const std::string& path, const ShowWebBox* report) {
   const std::string name = std::filesystem::path(path).filename().string();
-  QByteArray content;
-  const int error = ReadRegularFile(path, &content);
+  std::string content;
+  const int error = -ReadRegularFileHead(path, SIZE_MAX, &content);
   if (error != 0) {
     if (report) (*report)(AttachErrorBox(name, FailureOf(error), FailureMessage(error)));
     return false;
@@ -96,7 +64,7 @@ bool AttachFile(QHttpMultiPart& form, const std::string& path, const ShowWebBox*
                                                QuotedParameter(path) + "\"");
   const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(name), QMimeDatabase::MatchExtension);
   part.setRawHeader("Content-Type", type.name().toUtf8());
-  part.setBody(content);
+  part.setBody(QByteArray::fromStdString(content));
   form.append(part);
   return true;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "line_clock.h"
+#include "line_forms.h"
 #include "line_speed.h"
 #include "memory_line.h"
 #include "pty_pair.h"

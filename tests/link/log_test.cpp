@@ -5,6 +5,7 @@
 #include <regex>
 #include <sys/stat.h>
 
+#include "ordinary_user.h"
 #include "orva_log.h"
 #include "temp_dir.h"
 
@@ -137,18 +138,20 @@ TEST_F(LogTest, KeepTail) {
 TEST_F(LogTest, KeepTailFailureKeepsTheLogWhole) {
   const std::string before = "first line\r\nsecond\r\nthird\r\n";
   writeFile(before);
-  // The replacement cannot be written: a folder holds its name.
-  std::filesystem::create_directory(path + ".temp");
-  EXPECT_FALSE(OrvaLog(path, 30).LogKeepTail(12));
+  // The replacement cannot be written: the log's folder takes no new file.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  RunAsOrdinaryUser([&] { EXPECT_FALSE(OrvaLog(path, 30).LogKeepTail(12)); });
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   EXPECT_EQ(ReadWholeFile(path), before);
-  std::filesystem::remove(path + ".temp");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no new file is left behind";
 
   // The log cannot be read (a folder in its place): nothing is written.
   std::remove(path.c_str());
   std::filesystem::create_directory(path);
   EXPECT_FALSE(OrvaLog(path, 30).LogKeepTail(12));
   EXPECT_TRUE(std::filesystem::is_directory(path));
-  EXPECT_FALSE(std::filesystem::exists(path + ".temp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no new file is left behind";
   std::filesystem::remove(path);
 }
 

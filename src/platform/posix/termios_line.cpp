@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,7 +96,11 @@ LineOpenFailure TermiosOpenFailure(int err) {
   }
 }
 
-int32_t ProbeTermiosPort(const std::string& portName, LineOpenFailure* failure) {
+std::unique_ptr<SerialLine> MakeLocalSerialLine(const std::string& portName) {
+  return std::make_unique<TermiosLine>(portName);
+}
+
+int32_t ProbeLocalSerialPort(const std::string& portName, LineOpenFailure* failure) {
   int err = 0;
   int fd = openExclusive(SerialDevicePath(portName), &err);
   if (failure) *failure = TermiosOpenFailure(err);
@@ -102,6 +108,18 @@ int32_t ProbeTermiosPort(const std::string& portName, LineOpenFailure* failure) 
   releaseExclusive(fd);
   ::close(fd);
   return 1;
+}
+
+std::string SerialDeviceGroup(const std::string& portName) {
+  struct stat status {};
+  if (::stat(SerialDevicePath(portName).c_str(), &status) != 0) return std::string();
+  struct group entry {};
+  struct group* found = nullptr;
+  char buffer[1024];
+  if (getgrgid_r(status.st_gid, &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->gr_name) {
+    return std::string();
+  }
+  return found->gr_name;
 }
 
 TermiosLine::~TermiosLine() { Close(); }

@@ -1,5 +1,6 @@
 // One serial line under the link: a local port, a port in memory, and later
-// kinds, each behind this interface. The link (OrvaSerial) builds its
+// kinds, each behind this interface (the link's line_forms.h picks one by
+// the port name's form). The link (OrvaSerial) builds its
 // operations, codes, log lines and event-pump slices on these calls; a line
 // only moves bytes and reports what the system said.
 #pragma once
@@ -59,12 +60,3 @@ class SerialLine {
   // The system's number for the open port, for log lines.
   virtual int32_t Handle() const = 0;
 };
-
-// The line for a port name, chosen by the name's form ("memory:NAME": a port
-// in memory; anything else: a local serial device by name or path). Never
-// null; nothing is opened yet.
-std::unique_ptr<SerialLine> MakeSerialLine(const std::string& portName);
-
-// Takes the port exclusively without touching its line settings and releases
-// it at once: 1, or a negated system error with its kind in `failure`.
-int32_t ProbeSerialPort(const std::string& portName, LineOpenFailure* failure);

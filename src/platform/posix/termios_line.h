@@ -4,11 +4,8 @@
 
 #include <string>
 
+#include "local_serial_port.h"
 #include "serial_line.h"
-
-// The device path of a port name: "/dev/<name>", or the name itself when it
-// is an absolute path.
-std::string SerialDevicePath(const std::string& portName);
 
 class TermiosLine : public SerialLine {
  public:
@@ -29,10 +26,6 @@ class TermiosLine : public SerialLine {
   std::string path_;
   int fd_ = -1;
 };
-
-// Opens the device exclusively and releases it at once, line settings
-// untouched: 1, or a negated errno with its kind.
-int32_t ProbeTermiosPort(const std::string& portName, LineOpenFailure* failure);
 
 // The kind of a failure to open a device, from its errno.
 LineOpenFailure TermiosOpenFailure(int err);

@@ -1,9 +1,9 @@
-#include "serial_line.h"
+#include "line_forms.h"
 
 #include <iterator>
 
 #include "memory_line.h"
-#include "termios_line.h"
+#include "local_serial_port.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ const LineForm kForms[] = {
      },
      ProbeMemoryPort},
     {[](const std::string&) { return true; },
-     [](const std::string& name) -> std::unique_ptr<SerialLine> { return std::make_unique<TermiosLine>(name); },
-     ProbeTermiosPort},
+     MakeLocalSerialLine, ProbeLocalSerialPort},
 };
 
 const LineForm& FormOf(const std::string& portName) {

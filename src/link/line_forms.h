@@ -1,0 +1,17 @@
+// The forms of port names and the line each stands for: "memory:NAME" is a
+// port in memory, anything else a local serial device by name or path.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "serial_line.h"
+
+// The line for a port name, chosen by the name's form. Never null; nothing
+// is opened yet.
+std::unique_ptr<SerialLine> MakeSerialLine(const std::string& portName);
+
+// Takes the port exclusively without touching its line settings and releases
+// it at once: 1, or a negated system error with its kind in `failure`.
+int32_t ProbeSerialPort(const std::string& portName, LineOpenFailure* failure);

@@ -1,0 +1,24 @@
+// The console a command-line run talks to: whether its error stream is a
+// terminal (progress bars and redrawn boards only go to one), and Ctrl-C.
+#pragma once
+
+// Whether the program's standard error is a terminal.
+bool StandardErrorIsTerminal();
+
+// Counts the Ctrl-C presses while an object lives, instead of ending the
+// program; the handler found is put back at the end. One lives at a time.
+class ConsoleInterrupts {
+ public:
+  // With `secondPressEnds`, a second press ends the program as Ctrl-C does
+  // by default: for a run that stops only at its next step.
+  explicit ConsoleInterrupts(bool secondPressEnds = false);
+  ~ConsoleInterrupts();
+  ConsoleInterrupts(const ConsoleInterrupts&) = delete;
+  ConsoleInterrupts& operator=(const ConsoleInterrupts&) = delete;
+
+  // The presses since the object was made.
+  static int Count();
+
+ private:
+  void (*previous_)(int) = nullptr;
+};

@@ -1,0 +1,56 @@
+// Files the updater keeps (the log, settings backups, port records, the key
+// file), by path. Every call returns 0 or a negated system error number;
+// a file that must not be lost is replaced whole or not at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+// Appends `bytes` in one write, making the file (readable by its owner only)
+// when it is missing. Lines written so by several runs never interleave.
+int32_t AppendToFile(const std::string& path, std::string_view bytes);
+
+// The file's size in bytes in `size`.
+int32_t FileSize(const std::string& path, uint64_t* size);
+
+// When the file (not what a link names) was last written, in `when`.
+int32_t FileModifiedTime(const std::string& path, std::time_t* when);
+
+// Reads the file, at most `limit` bytes of it, into `content`.
+int32_t ReadFileHead(const std::string& path, size_t limit, std::string* content);
+
+// Reads a regular file the user chose, never through a symbolic link and
+// without waiting on a named pipe: at most `limit` bytes of it. A folder
+// gives -EISDIR, anything else that is no regular file -EINVAL.
+int32_t ReadRegularFileHead(const std::string& path, size_t limit, std::string* content);
+
+// Whether `path` names a folder.
+bool IsFolder(const std::string& path);
+
+// Where a replacement failed: making the new file, or writing and placing it.
+enum class ReplaceStep { Create, Write };
+
+// Replaces the file's content: written to a new file in the same folder
+// (readable by its owner only), flushed to the disk and moved over the old
+// one, so the file is the old one whole or the new one whole, never missing
+// or cut short. On a failure the new file is removed and `failed` (when
+// given) says at which step.
+int32_t ReplaceFileContent(const std::string& path, std::string_view content, ReplaceStep* failed = nullptr);
+
+// Makes the file with `content` (readable by its owner only) unless a file of
+// that name is there (-EEXIST): written whole under a name of its own first,
+// so no one ever reads it half written.
+int32_t PlaceNewFile(const std::string& path, std::string_view content);
+
+// Gives the file `from` the name `to`, replacing a file of that name.
+int32_t MoveFileOver(const std::string& from, const std::string& to);
+
+// Gives the file `from` the name `to` unless a file of that name is there:
+// 1 when moved, 0 when the name is taken, or a negated system error.
+int32_t MoveFileUnlessTaken(const std::string& from, const std::string& to);
+
+// Removes the file; a file that is not there is no failure.
+int32_t RemoveFile(const std::string& path);

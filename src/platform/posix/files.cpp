@@ -1,0 +1,157 @@
+#include "files.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int32_t writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -errno;
+    if (n == 0) return -EIO;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// Makes a rename in the folder of `path` durable. A folder that cannot be
+// synced leaves the file in place all the same.
+void syncFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Reads at most `limit` bytes from `fd` into `content` and closes it.
+int32_t readHead(int fd, size_t limit, std::string* content) {
+  char buffer[65536];
+  int32_t result = 0;
+  while (content->size() < limit) {
+    const size_t want = std::min(sizeof buffer, limit - content->size());
+    const ssize_t n = ::read(fd, buffer, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result = -errno;
+      break;
+    }
+    if (n == 0) break;
+    content->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace
+
+int32_t AppendToFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -errno;
+  const int32_t written = writeAll(fd, bytes);
+  ::close(fd);
+  return written;
+}
+
+int32_t FileSize(const std::string& path, uint64_t* size) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -errno;
+  *size = static_cast<uint64_t>(st.st_size);
+  return 0;
+}
+
+int32_t FileModifiedTime(const std::string& path, std::time_t* when) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return -errno;
+  *when = st.st_mtime;
+  return 0;
+}
+
+int32_t ReadFileHead(const std::string& path, size_t limit, std::string* content) {
+  content->clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  return readHead(fd, limit, content);
+}
+
+int32_t ReadRegularFileHead(const std::string& path, size_t limit, std::string* content) {
+  content->clear();
+  // O_NONBLOCK: opening a named pipe must not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  struct stat info {};
+  const int32_t error = ::fstat(fd, &info) != 0 ? -errno
+                        : S_ISDIR(info.st_mode)  ? -EISDIR
+                        : !S_ISREG(info.st_mode) ? -EINVAL
+                                                 : 0;
+  if (error != 0) {
+    ::close(fd);
+    return error;
+  }
+  return readHead(fd, limit, content);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int32_t ReplaceFileContent(const std::string& path, std::string_view content, ReplaceStep* failed) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    if (failed) *failed = ReplaceStep::Create;
+    return -errno;
+  }
+  int32_t result = writeAll(fd, content);
+  if (result == 0 && ::fsync(fd) != 0) result = -errno;
+  if (::close(fd) != 0 && result == 0) result = -errno;
+  if (result == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) result = -errno;
+  if (result != 0) {
+    if (failed) *failed = ReplaceStep::Write;
+    ::unlink(temporary.c_str());
+    return result;
+  }
+  syncFolder(path);
+  return 0;
+}
+
+int32_t PlaceNewFile(const std::string& path, std::string_view content) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return -errno;
+  int32_t result = writeAll(fd, content);
+  if (::close(fd) != 0 && result == 0) result = -errno;
+  if (result == 0 && ::link(temporary.c_str(), path.c_str()) != 0) result = -errno;
+  ::unlink(temporary.c_str());
+  return result;
+}
+
+int32_t MoveFileOver(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
+}
+
+int32_t MoveFileUnlessTaken(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return 1;
+    // Both names would be one file, which the next write to `from` would change.
+    const int32_t error = -errno;
+    ::unlink(to.c_str());
+    return error;
+  }
+  if (errno == EEXIST) return 0;
+  // A file system without hard links: check, then rename.
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) return 0;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 1 : -errno;
+}
+
+int32_t RemoveFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : -errno;
+}

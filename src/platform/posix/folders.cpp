@@ -1,0 +1,40 @@
+#include "folders.h"
+
+#include <cerrno>
+#include <climits>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+std::string ProgramFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "./";
+  const std::string text(path, static_cast<size_t>(length));
+  return text.substr(0, text.rfind('/') + 1);
+}
+
+std::string AccountHomeFolder() {
+  const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return std::string();
+  return found->pw_dir && found->pw_dir[0] == '/' ? std::string(found->pw_dir) : std::string();
+}
+
+int32_t MakePrivateFolders(const std::string& path, bool restrictLast) {
+  if (path.empty()) return -ENOENT;
+  // Each missing folder along the path, shortest first.
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string prefix = path.substr(0, end);
+    if (!prefix.empty() && mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return -errno;
+    if (end == std::string::npos) break;
+  }
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return -errno;
+  if (!S_ISDIR(info.st_mode)) return -ENOTDIR;
+  if (restrictLast && chmod(path.c_str(), 0700) != 0) return -errno;
+  return 0;
+}
