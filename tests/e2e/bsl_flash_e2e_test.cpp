@@ -193,7 +193,8 @@ TEST_F(BslFlashE2ETest, CutCableFailsWithinTheTimeOutsAndASecondFlashCompletes) 
   // Three unanswered attempts of one block and its address at most: well
   // under half a minute, not a hang.
   EXPECT_LT(clock_.Now() - start, 30000u);
-  EXPECT_LT(report["seconds"].get<double>(), 30.0);
+  // The report's time is the run's own, on the clock its link keeps.
+  EXPECT_NEAR(report["seconds"].get<double>(), (clock_.Now() - start) / 1000.0, 0.5);
 
   sim_->PowerCycle();  // mends the cable; the loader keeps control
   ASSERT_TRUE(sim_->WaitFor([](const SimSnapshot& s) { return s.mode == "loader-waiting"; }, 3000));
