@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "config_folder.h"
 #include "sim_session_fixture.h"
 
 namespace {
@@ -13,15 +14,7 @@ class CliSettingsSimTest : public SimSessionTest {
  protected:
   std::string settingsPath = dir.file("backup.settings.txt");
 
-  void SetUp() override {
-    SimSessionTest::SetUp();
-    // The credential key goes to the test's folder, never the user's.
-    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("XDG_CONFIG_HOME");
-    SimSessionTest::TearDown();
-  }
+  TestConfigFolder config{dir.file("config")};  // the credential key goes to the test's folder, never the user's
 
   // Runs "orvabsl-cli settings <args>" with JSON output into `report`, or
   // (without a report) with text output into `text`.

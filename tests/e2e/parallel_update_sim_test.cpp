@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "config_folder.h"
 #include "fake_machine.h"
 #include "orva_serial.h"
 #include "orva_sim.h"
@@ -28,12 +29,9 @@ class ParallelUpdateTest : public ::testing::Test {
   std::vector<std::unique_ptr<OrvaSim>> sims;
   std::string out, err;
   RecordingClock clock{20};  // the runs' pauses, kept short
+  TestConfigFolder config{dir.file("config")};  // the credential key goes to the test's folder, never the user's
 
-  void SetUp() override { ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1); }
-  void TearDown() override {
-    sims.clear();
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
+  void TearDown() override { sims.clear(); }
 
   // A virtual HandRead 1.37 with its own serial number.
   OrvaSim& Plug(const std::string& serialNumber, void (*fault)(SimOptions&) = nullptr) {

@@ -14,6 +14,7 @@
 
 #include "cli_runner.h"
 #include "bsl_codes.h"
+#include "config_folder.h"
 #include "fake_machine.h"
 #include "orva_sim.h"
 #include "temp_dir.h"
@@ -25,6 +26,7 @@ class StationTest : public ::testing::Test {
  protected:
   TempDir dir;
   FakeMachine machine;
+  TestConfigFolder config{dir.file("config")};  // the credential key goes to the test's folder, never the user's
   std::vector<std::unique_ptr<OrvaSim>> sims;
   CliOutcome outcome{};
   std::thread station;
@@ -36,7 +38,6 @@ class StationTest : public ::testing::Test {
   void (*previousInterrupt_)(int) = nullptr;
 
   void SetUp() override {
-    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     previousInterrupt_ = signal(SIGINT, SIG_IGN);
   }
   void TearDown() override {
@@ -49,7 +50,6 @@ class StationTest : public ::testing::Test {
     if (station.joinable()) station.join();
     sims.clear();
     signal(SIGINT, previousInterrupt_);
-    ::unsetenv("XDG_CONFIG_HOME");
   }
 
   OrvaSim& Instrument(const std::string& serialNumber) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "config_folder.h"
 #include "memory_sim.h"
 #include "orva_serial.h"
 #include "orva_sim.h"
@@ -304,15 +305,11 @@ class UpdateFaultMatrixTest : public AppTest, public ::testing::WithParamInterfa
   std::string port = pseudoTerminal ? dir.file("ttyUSB-sim") : "memory:handread";
   const std::string portText = "Virtual HandRead";
   std::unique_ptr<SimHost> instrument;
+  TestConfigFolder config{dir.file("config")};  // the credential key goes to the test's folder, never the user's
 
-  void SetUp() override {
-    // The credential key goes to the test's folder, never the user's.
-    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-  }
   void TearDown() override {
     AppTest::TearDown();
     instrument.reset();
-    ::unsetenv("XDG_CONFIG_HOME");
   }
 
   // On a port in memory the run keeps the virtual clock.

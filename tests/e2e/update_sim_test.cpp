@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "config_folder.h"
 #include "firmware_image.h"
 #include "instrument_types.h"
 #include "ti_text_writer.h"
@@ -49,15 +50,7 @@ class UpdateSimTest : public SimSessionTest {
   std::string backupPath = dataDir + "/HandRead.settings.txt";
   std::string err;
 
-  void SetUp() override {
-    SimSessionTest::SetUp();
-    // The credential key goes to the test's folder, never the user's.
-    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("XDG_CONFIG_HOME");
-    SimSessionTest::TearDown();
-  }
+  TestConfigFolder config{dir.file("config")};  // the credential key goes to the test's folder, never the user's
 
   void Plug(SimOptions options) {
     if (pseudoTerminal) options.timeScale = 0.05;  // restarts kept as short as the pauses
