@@ -17,12 +17,7 @@ class FuzzAnswers : public MemoryPeer {
   // answer is silence, and after the last one the instrument stays silent.
   explicit FuzzAnswers(std::string_view input);
 
-  void HostOpened(MemoryPort&, uint32_t, uint64_t) override {}
-  void HostClosed(MemoryPort&, uint64_t) override {}
-  void HostRate(MemoryPort&, uint32_t, uint64_t) override {}
   void Receive(MemoryPort& port, const std::string& bytes, uint64_t nowMs) override;
-  void Act(MemoryPort&, uint64_t) override {}
-  uint64_t NextActionMs() const override { return kNever; }
 
  private:
   std::vector<std::string> answers_;

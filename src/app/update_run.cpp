@@ -60,13 +60,9 @@ void UpdaterApp::StepProgress(int32_t amount) {
   window_.StepProgress(amount);
 }
 
-void UpdaterApp::Pause(uint32_t ms) {
-  if (environment_.clock) {
-    environment_.clock->Pause(ms);
-  } else {
-    DSPause(ms);
-  }
-}
+LineClock& UpdaterApp::RunClock() const { return environment_.clock ? *environment_.clock : SystemClock(); }
+
+void UpdaterApp::Pause(uint32_t ms) { RunClock().Pause(ms); }
 
 std::string UpdaterApp::PortText() const {
   if (state_.selectedPort >= 0 && state_.selectedPort < state_.portCount) {
@@ -113,8 +109,7 @@ void UpdaterApp::timerStartTimer() {
 
   lastSeconds_ = 0;
   // The run's time on the clock its links keep.
-  LineClock& clock = environment_.clock ? *environment_.clock : SystemClock();
-  const uint32_t t0 = clock.Milliseconds();
+  const uint32_t t0 = RunClock().Milliseconds();
   const int32_t result = UpdateInstrument();
   lastResult_ = result;
   if (result < 0) {
@@ -124,7 +119,7 @@ void UpdaterApp::timerStartTimer() {
     session.DPDisconnect(false);
     window_.SetLabel(WindowLabel::lblConnect, "Connect " + name + " to computer comm port.");
   } else {
-    const uint32_t seconds = (clock.Milliseconds() - t0) / 1000;
+    const uint32_t seconds = (RunClock().Milliseconds() - t0) / 1000;
     lastSeconds_ = seconds;
     if (state_.identity.calibrationNotice) ShowCalibrationNotice(state_.identity.type);
     Progress(100);

@@ -154,6 +154,8 @@ class UpdaterApp {
   void Status(const std::string& text);
   void Progress(int32_t position);
   void StepProgress(int32_t amount);
+  // The clock the run's links keep: the environment's, else the system's.
+  LineClock& RunClock() const;
   void Pause(uint32_t ms);
   // Fills the port list from the port table and the extra ports.
   int32_t EnumeratePorts();

@@ -25,18 +25,19 @@ class MemoryPeer {
   static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 
   virtual ~MemoryPeer() = default;
-  // The host opened the port at `baud` (DTR up) / closed it (DTR down).
-  virtual void HostOpened(MemoryPort& port, uint32_t baud, uint64_t nowMs) = 0;
-  virtual void HostClosed(MemoryPort& port, uint64_t nowMs) = 0;
-  // The host changed its rate.
-  virtual void HostRate(MemoryPort& port, uint32_t baud, uint64_t nowMs) = 0;
   // Bytes the host wrote, at its current rate, as they leave the host.
   virtual void Receive(MemoryPort& port, const std::string& bytes, uint64_t nowMs) = 0;
+  // The host opened the port at `baud` (DTR up) / closed it (DTR down); a
+  // peer that only answers what it hears ignores these.
+  virtual void HostOpened(MemoryPort&, uint32_t /*baud*/, uint64_t /*nowMs*/) {}
+  virtual void HostClosed(MemoryPort&, uint64_t /*nowMs*/) {}
+  // The host changed its rate.
+  virtual void HostRate(MemoryPort&, uint32_t /*baud*/, uint64_t /*nowMs*/) {}
   // Called at the time NextActionMs named (or later): the peer does what was
   // due, sending through port.Send.
-  virtual void Act(MemoryPort& port, uint64_t nowMs) = 0;
+  virtual void Act(MemoryPort&, uint64_t /*nowMs*/) {}
   // When the peer next wants to act; kNever when it waits for the host.
-  virtual uint64_t NextActionMs() const = 0;
+  virtual uint64_t NextActionMs() const { return kNever; }
 };
 
 class MemoryPort {

@@ -3,10 +3,6 @@
 #include <QString>
 #include <QSysInfo>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace {
 
 std::string Win9xName(uint32_t major, uint32_t minor) {
@@ -51,17 +47,10 @@ std::string WindowsVersionText(WindowsPlatform platform, uint32_t major, uint32_
 }
 
 std::string ComputerInformation() {
-#ifdef _WIN32
-  OSVERSIONINFOA info{};
-  info.dwOSVersionInfoSize = sizeof info;
-  GetVersionExA(&info);
-  const WindowsPlatform platform = info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? WindowsPlatform::Win9x
-                                   : info.dwPlatformId == VER_PLATFORM_WIN32_NT    ? WindowsPlatform::NT
-                                                                                   : WindowsPlatform::Other;
-  return WindowsVersionText(platform, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber,
-                            info.szCSDVersion);
-#else
+  WindowsVersion windows;
+  if (RunningWindowsVersion(&windows)) {
+    return WindowsVersionText(windows.platform, windows.major, windows.minor, windows.build, windows.servicePack);
+  }
   return QSysInfo::prettyProductName().toStdString() + " (Version " + QSysInfo::productVersion().toStdString() +
          " kernel " + QSysInfo::kernelVersion().toStdString() + ")";
-#endif
 }

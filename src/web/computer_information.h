@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <string>
 
-// The platform families Windows reports its version for.
-enum class WindowsPlatform { Win9x, NT, Other };
+#include "windows_version.h"
 
 // Windows' naming: the product for the platform and version, the service
 // pack, then " (Version M.m build B)"; a 9x build is its low 16 bits.

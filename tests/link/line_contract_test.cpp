@@ -66,12 +66,7 @@ class MemoryEnd : public FarEnd, public MemoryPeer {
   void vanish() override { port_.reset(); }
   LineClock& clock() override { return clock_; }
 
-  void HostOpened(MemoryPort&, uint32_t, uint64_t) override {}
-  void HostClosed(MemoryPort&, uint64_t) override {}
-  void HostRate(MemoryPort&, uint32_t, uint64_t) override {}
   void Receive(MemoryPort&, const std::string& bytes, uint64_t) override { heard_ += bytes; }
-  void Act(MemoryPort&, uint64_t) override {}
-  uint64_t NextActionMs() const override { return kNever; }
 
  private:
   VirtualClock clock_;

@@ -67,12 +67,7 @@ class ScriptedPeer : public MemoryPeer {
 
   // The port's far end: the peer acts only on what the host writes, and its
   // answers arrive when the port is told.
-  void HostOpened(MemoryPort&, uint32_t, uint64_t) override {}
-  void HostClosed(MemoryPort&, uint64_t) override {}
-  void HostRate(MemoryPort&, uint32_t, uint64_t) override {}
   void Receive(MemoryPort& port, const std::string& bytes, uint64_t nowMs) override;
-  void Act(MemoryPort&, uint64_t) override {}
-  uint64_t NextActionMs() const override { return kNever; }
 
  private:
   void answer(MemoryPort& port, const std::string& unit, uint64_t nowMs);
