@@ -7,10 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CredentialBox box("/nonexistent-orva-fuzz/credentials.key");
-  std::string stored(kSealedPrefix);
-  stored.append(reinterpret_cast<const char*>(data), size);
   std::string plain;
-  box.Open(stored, &plain);
+  for (const SealMark& mark : kSealMarks) {
+    std::string stored(mark.mark);
+    stored.append(reinterpret_cast<const char*>(data), size);
+    box.Open(stored, &plain);
+  }
   box.Open(std::string(reinterpret_cast<const char*>(data), size), &plain);
   return 0;
 }

@@ -34,7 +34,7 @@ bool openedLines(const std::string& path, CredentialBox& box, std::string* text)
     total += static_cast<std::streamsize>(line.size()) + 1;
     if (total > kMaxCompareSize) return false;
     const size_t open = line.find("=\"");
-    if (open != std::string::npos && line.compare(open + 2, std::string(kSealedPrefix).size(), kSealedPrefix) == 0) {
+    if (open != std::string::npos && IsSealedValue(std::string_view(line).substr(open + 2))) {
       const size_t close = line.rfind('"');
       if (close == std::string::npos || close < open + 2) return false;
       std::string plain;

@@ -1,31 +1,11 @@
 #include "data_folder.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "folders.h"
 #include "instrument_types.h"
 
-namespace {
-
-constexpr const char* kDataSubfolder = "/Orvalis/OrvaBSL";
-
-bool isAbsolute(const char* path) { return path && path[0] == '/'; }
-
-}  // namespace
-
-std::string DataFolderFromEnvironment(const char* xdgDataHome, const char* home) {
-  if (isAbsolute(xdgDataHome)) return std::string(xdgDataHome) + kDataSubfolder;
-  if (isAbsolute(home)) return std::string(home) + "/.local/share" + kDataSubfolder;
-  return std::string();
-}
-
 std::string DefaultDataFolder() {
-  std::string folder = DataFolderFromEnvironment(getenv("XDG_DATA_HOME"), getenv("HOME"));
-  if (!folder.empty()) return folder;
-  std::string home = AccountHomeFolder();
-  if (!home.empty()) return DataFolderFromEnvironment(nullptr, home.c_str());
-  return ProgramFolder();
+  const std::string folder = UserFolder(UserFolderKind::Data);
+  return folder.empty() ? ProgramFolder() : folder;
 }
 
 int32_t CreateDataFolder(const std::string& path) { return MakePrivateFolders(path); }

@@ -7,13 +7,8 @@
 
 #include "folders.h"
 
-// $XDG_DATA_HOME/Orvalis/OrvaBSL, else $HOME/.local/share/Orvalis/OrvaBSL.
-// A variable that is unset, empty or not an absolute path is passed over;
-// "" when neither gives a folder.
-std::string DataFolderFromEnvironment(const char* xdgDataHome, const char* home);
-
-// The data folder of this user: from the environment, else below the home
-// folder of the user's account, else the program's own folder.
+// The data folder of this user: the updater's folder among the user's data
+// (UserFolder), else the program's own folder.
 std::string DefaultDataFolder();
 
 // Creates a folder and its missing parents, each with mode 0700 (the folder

@@ -6,9 +6,52 @@
 #include <vector>
 
 #include "port_access.h"
-#include "sysfs_ports.h"
+#include "system_ports.h"
 
 namespace {
+
+// A port the system lists, numbered and with its strings cleaned for display.
+struct ListedPort {
+  std::string deviceName;
+  int32_t number = -1;  // PortNumberFromName(deviceName)
+  bool hasUsb = false;
+  UsbPortStrings usb;
+};
+
+// A port name without its number ("ttyUSB" of "ttyUSB12").
+std::string_view stemOf(const std::string& name) {
+  return std::string_view(name).substr(0, name.find_last_not_of("0123456789") + 1);
+}
+
+// Discovery order: by the name's letters, then by number ("ttyACM0",
+// "ttyS2", "ttyS10", "ttyUSB0").
+bool discoveredBefore(const ListedPort& a, const ListedPort& b) {
+  std::string_view aStem = stemOf(a.deviceName), bStem = stemOf(b.deviceName);
+  if (aStem != bStem) return aStem < bStem;
+  if (a.number != b.number) return a.number < b.number;
+  return a.deviceName < b.deviceName;
+}
+
+// The ports the system lists whose name ends in a number, in discovery
+// order. 0, or the system's negated error when its list cannot be read.
+int32_t listSystemPorts(const std::string& systemRoot, std::vector<ListedPort>* ports) {
+  ports->clear();
+  std::vector<SystemPort> system;
+  const int32_t result = ListSystemSerialPorts(systemRoot, &system);
+  if (result < 0) return result;
+  for (SystemPort& found : system) {
+    ListedPort port;
+    port.number = PortNumberFromName(found.deviceName);
+    if (port.number < 0) continue;
+    port.deviceName = std::move(found.deviceName);
+    port.hasUsb = found.hasUsb;
+    port.usb = {CleanDeviceString(found.usb.manufacturer), CleanDeviceString(found.usb.product),
+                CleanDeviceString(found.usb.serial), CleanDeviceString(found.usb.idProduct)};
+    ports->push_back(std::move(port));
+  }
+  std::sort(ports->begin(), ports->end(), discoveredBefore);
+  return 0;
+}
 
 constexpr int kLegacyPortCount = 16;  // ttyS0..ttyS15
 constexpr const char* kLogTag = "CommPortEnum";
@@ -43,9 +86,9 @@ class PortFolder {
 int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* count, bool forceProbing,
                   const PortEnumOptions& options) {
   const PortFolder folder(options.devRoot);
-  std::vector<SysfsPort> listed;
+  std::vector<ListedPort> listed;
   int32_t result = 1;
-  int32_t err = ListSysfsSerialPorts(options.sysfsRoot, &listed);
+  int32_t err = listSystemPorts(options.sysfsRoot, &listed);
   if (err < 0) {
     if (log)
       log->LogPrint(kLogDetail, kLogTag, "cannot read the system's serial ports (error %d), probing ttyS0 to ttyS15",
@@ -57,11 +100,11 @@ int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* cou
     // Ascending numbers; equal numbers in the reverse of their discovery order.
     std::reverse(listed.begin(), listed.end());
     std::stable_sort(listed.begin(), listed.end(),
-                     [](const SysfsPort& a, const SysfsPort& b) { return a.number < b.number; });
+                     [](const ListedPort& a, const ListedPort& b) { return a.number < b.number; });
   }
 
   int32_t filled = 0;
-  for (const SysfsPort& port : listed) {
+  for (const ListedPort& port : listed) {
     PortEntry& entry = table[filled++];
     entry.portName = folder.portName(port.deviceName);
     entry.displayName = ListedPortDisplayName(port.deviceName, port.hasUsb ? &port.usb : nullptr);
@@ -74,7 +117,7 @@ int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* cou
   for (int n = 0; forceProbing && n < kLegacyPortCount && filled < capacity; ++n) {
     const std::string deviceName = "ttyS" + std::to_string(n);
     bool alreadyListed = std::any_of(listed.begin(), listed.end(),
-                                     [&](const SysfsPort& port) { return port.deviceName == deviceName; });
+                                     [&](const ListedPort& port) { return port.deviceName == deviceName; });
     if (alreadyListed) continue;
     LineOpenFailure failure = LineOpenFailure::None;
     const int32_t probe = SerialProbePort(folder.path(deviceName), &failure);
@@ -113,10 +156,10 @@ int32_t CommPortEnum(const OrvaSerial* link, PortEntry* table, int32_t* count, b
 
 int32_t ListPortNames(const PortEnumOptions& options, std::vector<std::string>* names) {
   names->clear();
-  std::vector<SysfsPort> listed;
-  const int32_t result = ListSysfsSerialPorts(options.sysfsRoot, &listed);
+  std::vector<ListedPort> listed;
+  const int32_t result = listSystemPorts(options.sysfsRoot, &listed);
   if (result < 0) return result;
   const PortFolder folder(options.devRoot);
-  for (const SysfsPort& port : listed) names->push_back(folder.portName(port.deviceName));
+  for (const ListedPort& port : listed) names->push_back(folder.portName(port.deviceName));
   return 0;
 }

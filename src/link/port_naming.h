@@ -8,16 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "system_ports.h"
+
 // Longest display name, in bytes.
 constexpr size_t kPortDisplayNameMax = 64;
-
-// Strings of the USB device behind a port; empty when the device has none.
-struct UsbPortStrings {
-  std::string manufacturer;
-  std::string product;
-  std::string serial;
-  std::string idProduct;  // four hexadecimal digits, as the device reports them
-};
 
 // The number of a port: the decimal digits that end its device name
 // ("ttyUSB3" gives 3, "ttyS12" gives 12). -1 when the name does not end in a

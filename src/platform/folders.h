@@ -7,9 +7,16 @@
 // The folder the running program lies in, ending in '/'; "./" when unknown.
 std::string ProgramFolder();
 
-// The home folder of the account running the program (its entry in the
-// system's user list, not the environment); "" when unknown.
-std::string AccountHomeFolder();
+// The user's folders that programs keep their files in.
+enum class UserFolderKind { Data, Configuration };
+
+// Where the updater keeps this user's data or configuration: "Orvalis/OrvaBSL"
+// in the folder the system names for it, without a trailing separator; ""
+// when the system names none. On POSIX systems that folder is $XDG_DATA_HOME
+// or $XDG_CONFIG_HOME, else ~/.local/share or ~/.config, the home being
+// $HOME, else the account's entry in the system's user list; a variable that
+// is unset, empty or not an absolute path is passed over.
+std::string UserFolder(UserFolderKind kind);
 
 // Makes each missing folder along `path`, readable by the user only; with
 // `restrictLast`, the last one is made so even when it was there. 0,

@@ -1,34 +1,56 @@
 // Protection of the credentials kept in the settings backup file (APN
-// password, auth key): sealed with a secret key that belongs to the current
-// user and never leaves the user's config folder.
+// password, auth key): sealed for the current user (see user_sealing.h),
+// marked in the file by the kind of sealing that made them.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "user_sealing.h"
 
 // Result codes of the credential box.
 enum : int32_t {
-  kCredentialUnreadable = -30,  // a sealed value that does not open (other user's file, lost key, edited text)
+  kCredentialUnreadable = -30,  // a sealed value that does not open (other user's file, lost key, edited text,
+                                // sealed on another system)
   kCredentialNoKey = -60,       // the key could not be made, stored or loaded
 };
 
-// Marks a sealed value in the file; a value without it is plain text.
-inline constexpr const char* kSealedPrefix = "orvaseal1:";
+// The mark before each kind of sealed value in the file; a value without one
+// is plain text. Every system knows every mark, so a value sealed elsewhere
+// is reported unreadable rather than taken as the credential.
+struct SealMark {
+  SealingKind kind;
+  const char* mark;
+};
+inline constexpr SealMark kSealMarks[] = {
+    {SealingKind::KeyFile, "orvaseal1:"},
+    {SealingKind::UserProtection, "orvaprotect1:"},
+};
 
-// The key file: $XDG_CONFIG_HOME (or ~/.config) + "/Orvalis/OrvaBSL/credentials.key".
+// The mark this system's sealing puts before a value.
+std::string_view OwnSealMark();
+
+// Whether `value` starts with a seal mark (of any system).
+bool IsSealedValue(std::string_view value);
+
+// Whether `value` is the start of a seal mark: what is left of a sealed
+// value cut inside its mark.
+bool IsSealMarkStart(std::string_view value);
+
+// The key file: "credentials.key" in the updater's configuration folder.
 std::string DefaultCredentialKeyPath();
 
 class CredentialBox {
  public:
   explicit CredentialBox(std::string keyPath = DefaultCredentialKeyPath());
 
-  // Seals `plain` into printable text: the prefix, then Base64 of a random
-  // nonce and the authenticated ciphertext. The key file (mode 0600, folder
-  // 0700) is created on first use. An empty value stays empty: there is
-  // nothing to hide. Returns 1 or kCredentialNoKey.
+  // Seals `plain` into printable text: this system's mark, then the sealed
+  // value. An empty value stays empty: there is nothing to hide. Returns 1
+  // or kCredentialNoKey.
   int32_t Seal(const std::string& plain, std::string* sealed);
 
-  // Opens a sealed value; a value without the prefix is taken as plain text.
+  // Opens a sealed value; a value without a mark is taken as plain text.
   // Returns 1, kCredentialUnreadable (the value is left empty, never garbage)
   // or kCredentialNoKey.
   int32_t Open(const std::string& stored, std::string* plain);
@@ -36,6 +58,5 @@ class CredentialBox {
   const std::string& keyPath() const { return keyPath_; }
 
  private:
-  int32_t LoadKey(bool create, unsigned char* key);
   std::string keyPath_;
 };

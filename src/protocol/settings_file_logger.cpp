@@ -66,7 +66,7 @@ bool readCalibration(const std::string& text, const std::string& name, uint8_t (
 bool cutInsideSealMark(const std::string& text, std::string_view value) {
   const size_t end = static_cast<size_t>(value.data() - text.data()) + value.size();
   const bool closed = end < text.size() && text[end] == '"';
-  return !closed && std::string_view(kSealedPrefix).substr(0, value.size()) == value;
+  return !closed && IsSealMarkStart(value);
 }
 
 // Reads a credential: sealed values are opened, plain ones taken as they

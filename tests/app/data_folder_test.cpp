@@ -8,27 +8,6 @@
 
 namespace {
 
-struct EnvironmentCase {
-  const char* xdgDataHome;
-  const char* home;
-  const char* folder;
-};
-
-TEST(DataFolder, ComesFromXdgDataHomeThenHome) {
-  const EnvironmentCase cases[] = {
-      {"/data", "/home/ann", "/data/Orvalis/OrvaBSL"},
-      {nullptr, "/home/ann", "/home/ann/.local/share/Orvalis/OrvaBSL"},
-      {"", "/home/ann", "/home/ann/.local/share/Orvalis/OrvaBSL"},
-      {"relative/data", "/home/ann", "/home/ann/.local/share/Orvalis/OrvaBSL"},
-      {nullptr, nullptr, ""},
-      {nullptr, "relative", ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(DataFolderFromEnvironment(c.xdgDataHome, c.home), c.folder)
-        << (c.xdgDataHome ? c.xdgDataHome : "(unset)") << ", " << (c.home ? c.home : "(unset)");
-  }
-}
-
 TEST(DataFolder, IsCreatedWithItsParentsForTheUserOnly) {
   TempDir dir;
   const std::string folder = dir.file("a/b/c");

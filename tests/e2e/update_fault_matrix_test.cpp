@@ -381,7 +381,9 @@ TEST_P(UpdateFaultMatrixTest, EndsWithItsMessageAFreePortAndAnInstrumentTheNextR
   EXPECT_FALSE(app->state().updating);
   EXPECT_EQ(!ReadWholeFile(app->state().settingsFileName).empty(), c.backupKept);
   // Nothing of the run still holds the port.
-  if (pseudoTerminal) EXPECT_EQ(DescriptorsOn(device), 0);
+  if (pseudoTerminal) {
+    EXPECT_EQ(DescriptorsOn(device), 0);
+  }
   const bool hungUp = instrument->Snapshot().mode == "unplugged";
   EXPECT_EQ(hungUp, c.fault == SimTriggeredFault::HangUp);
   if (!hungUp) {

@@ -24,7 +24,7 @@ TEST_F(CredentialBoxTest, SealedValueRoundTripsAndHidesThePlainText) {
   for (const std::string& secret : secrets) {
     std::string sealed, opened;
     ASSERT_EQ(box.Seal(secret, &sealed), 1);
-    EXPECT_EQ(sealed.rfind(kSealedPrefix, 0), 0u);
+    EXPECT_EQ(sealed.rfind(OwnSealMark(), 0), 0u);
     EXPECT_EQ(sealed.find(secret), std::string::npos);
     EXPECT_EQ(sealed.find_first_of("\"\r\n"), std::string::npos) << "must fit between quotes on one line";
     EXPECT_EQ(box.Open(sealed, &opened), 1);
@@ -102,17 +102,24 @@ TEST_F(CredentialBoxTest, ValuesThatDoNotOpenAreReportedNotReturned) {
   std::string otherSealed;
   ASSERT_EQ(otherUser.Seal("theirs", &otherSealed), 1);
 
+  const std::string ownMark(OwnSealMark());
   struct Case {
-    const char* name;
+    std::string name;
     std::string stored;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"edited ciphertext", tampered},
       {"sealed under another key", otherSealed},
-      {"not Base64", std::string(kSealedPrefix) + "!!!"},
-      {"too short", std::string(kSealedPrefix) + "AAAA"},
-      {"prefix only", kSealedPrefix},
+      {"not Base64", ownMark + "!!!"},
+      {"too short", ownMark + "AAAA"},
+      {"mark only", ownMark},
   };
+  // A value sealed by another system's sealing never opens here, whatever follows its mark.
+  for (const SealMark& mark : kSealMarks) {
+    if (mark.mark == ownMark) continue;
+    cases.push_back({std::string("sealed elsewhere: ") + mark.mark, mark.mark + sealed.substr(ownMark.size())});
+    cases.push_back({std::string("mark only: ") + mark.mark, mark.mark});
+  }
   for (const Case& c : cases) {
     std::string out = "unchanged";
     EXPECT_EQ(box.Open(c.stored, &out), kCredentialUnreadable) << c.name;

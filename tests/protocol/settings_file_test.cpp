@@ -608,6 +608,24 @@ TEST_F(SettingsFileTest, CredentialsAreSealedAndOpenOnlyWithTheWritersKey) {
   auto lost = newSession(kTypeTL30, dir.file("lost/credentials.key"));
   ASSERT_EQ(ReadInfoFile(*lost, path.c_str()), 1);
   EXPECT_EQ(lost->savedMask & (kSettingApnPassword | kSettingAuthKey), 0u);
+
+  // A file sealed on another system reads the same way with the writer's own
+  // key: its values are never restored as the literal text after the mark.
+  const std::string ownMark(OwnSealMark());
+  for (const SealMark& mark : kSealMarks) {
+    if (mark.mark == ownMark) continue;
+    SCOPED_TRACE(mark.mark);
+    std::string elsewhere = text;
+    for (size_t at = elsewhere.find(ownMark); at != std::string::npos; at = elsewhere.find(ownMark, at)) {
+      elsewhere.replace(at, ownMark.size(), mark.mark);
+    }
+    writeText(elsewhere);
+    auto reader = newSession(kTypeTL30);
+    ASSERT_EQ(ReadInfoFile(*reader, path.c_str()), 1);
+    EXPECT_STREQ(reader->loggerSettings.apnPassword, "");
+    EXPECT_EQ(reader->savedMask & (kSettingApnPassword | kSettingAuthKey), 0u);
+    EXPECT_NE(reader->savedMask & kSettingHost, 0u);
+  }
 }
 
 TEST_F(SettingsFileTest, PlainCredentialsAreStillReadAndCutToTheirWidth) {

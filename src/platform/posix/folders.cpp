@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +16,34 @@ std::string ProgramFolder() {
   return text.substr(0, text.rfind('/') + 1);
 }
 
-std::string AccountHomeFolder() {
+namespace {
+
+constexpr const char* kUpdaterSubfolder = "/Orvalis/OrvaBSL";
+
+bool isAbsolute(const char* path) { return path && path[0] == '/'; }
+
+// The home folder of the account running the program, from the system's
+// user list; "" when unknown.
+std::string accountHomeFolder() {
   const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
   struct passwd entry {};
   struct passwd* found = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return std::string();
-  return found->pw_dir && found->pw_dir[0] == '/' ? std::string(found->pw_dir) : std::string();
+  return isAbsolute(found->pw_dir) ? std::string(found->pw_dir) : std::string();
+}
+
+}  // namespace
+
+std::string UserFolder(UserFolderKind kind) {
+  const bool data = kind == UserFolderKind::Data;
+  if (const char* named = getenv(data ? "XDG_DATA_HOME" : "XDG_CONFIG_HOME"); isAbsolute(named)) {
+    return named + std::string(kUpdaterSubfolder);
+  }
+  const char* homeVariable = getenv("HOME");
+  const std::string home = isAbsolute(homeVariable) ? std::string(homeVariable) : accountHomeFolder();
+  if (home.empty()) return std::string();
+  return home + (data ? "/.local/share" : "/.config") + kUpdaterSubfolder;
 }
 
 int32_t MakePrivateFolders(const std::string& path, bool restrictLast) {

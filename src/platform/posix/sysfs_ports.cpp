@@ -1,9 +1,9 @@
-#include "sysfs_ports.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "system_ports.h"
 
 namespace fs = std::filesystem;
 
@@ -15,16 +15,16 @@ constexpr size_t kAttributeMax = 256;
 // USB-serial port, the interface, the USB device).
 constexpr int kUsbSearchDepth = 4;
 
-// The first line of a sysfs attribute, cleaned; "" when it cannot be read.
+// The first line of a sysfs attribute; "" when it cannot be read.
 std::string readAttribute(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::string();
   std::string text(kAttributeMax, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<size_t>(in.gcount()));
-  size_t lineEnd = text.find('\n');
+  const size_t lineEnd = text.find('\n');
   if (lineEnd != std::string::npos) text.resize(lineEnd);
-  return CleanDeviceString(text);
+  return text;
 }
 
 // Kernel object names hold '!' where the device name has '/'.
@@ -61,40 +61,24 @@ bool findUsbStrings(const fs::path& deviceLink, const fs::path& sysfsRoot, UsbPo
   return false;
 }
 
-// A port name without its number ("ttyUSB" of "ttyUSB12").
-std::string_view stemOf(const std::string& name) {
-  return std::string_view(name).substr(0, name.find_last_not_of("0123456789") + 1);
-}
-
-// Discovery order: by the name's letters, then by number.
-bool discoveredBefore(const SysfsPort& a, const SysfsPort& b) {
-  std::string_view aStem = stemOf(a.deviceName), bStem = stemOf(b.deviceName);
-  if (aStem != bStem) return aStem < bStem;
-  if (a.number != b.number) return a.number < b.number;
-  return a.deviceName < b.deviceName;
-}
-
 }  // namespace
 
-int32_t ListSysfsSerialPorts(const std::string& sysfsRoot, std::vector<SysfsPort>* ports) {
+int32_t ListSystemSerialPorts(const std::string& systemRoot, std::vector<SystemPort>* ports) {
   ports->clear();
   std::error_code ec;
-  const fs::path root = fs::canonical(sysfsRoot, ec);
+  const fs::path root = fs::canonical(systemRoot, ec);
   if (ec) return -ec.value();
   fs::directory_iterator entries(root / "class" / "tty", ec);
   if (ec) return -ec.value();
   for (; entries != fs::directory_iterator(); entries.increment(ec)) {
     if (ec) break;
     const fs::path ttyFolder = entries->path();
-    SysfsPort port;
-    port.deviceName = deviceNameOf(ttyFolder.filename().string());
-    port.number = PortNumberFromName(port.deviceName);
-    if (port.number < 0) continue;
     const fs::path deviceLink = ttyFolder / "device";
     if (!fs::exists(deviceLink, ec) || isEmptyUartSlot(ttyFolder)) continue;
+    SystemPort port;
+    port.deviceName = deviceNameOf(ttyFolder.filename().string());
     port.hasUsb = findUsbStrings(deviceLink, root, &port.usb);
     ports->push_back(std::move(port));
   }
-  std::sort(ports->begin(), ports->end(), discoveredBefore);
   return 0;
 }
