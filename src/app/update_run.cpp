@@ -10,6 +10,7 @@
 #include "port_access.h"
 #include "data_folder.h"
 #include "port_backups.h"
+#include "running_loader.h"
 #include "channel_options.h"
 #include "updater_app.h"
 
@@ -212,9 +213,8 @@ int32_t UpdaterApp::UpdateInstrument() {
     // The firmware is silent: an update cut off in the loader may have left
     // the loader running.
     FillIdentity(kBuildType, kVersionUnknown, &identity);
-    r = loader.BSLCheck(state_.portName, static_cast<int32_t>(identity.loaderBaudRate));
+    r = CheckForRunningLoader(loader, state_.portName, loader.instrumentType());
     openFailure = loader.openFailure();
-    loader.BSLClose();
   }
   const bool loaderActive = r == kBSLLoaderActive || r == kBSLLoaderWaiting;
   if (r < 0 && !loaderActive) {

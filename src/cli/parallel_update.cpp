@@ -1,32 +1,31 @@
 #include "parallel_update.h"
 
-
 #include <iostream>
 #include <sstream>
 #include <thread>
 
 #include "channel_options.h"
 #include "console_window.h"
+#include "firmware_file_name.h"
 #include "orva_bsl_host.h"
 #include "orva_protocol.h"
 #include "run_board.h"
 #include "run_summary.h"
+#include "running_loader.h"
 #include "updater_app.h"
 
 namespace {
 
 // Whether an instrument answers on `port`: its firmware, or a loader that
 // an interrupted update left running.
-bool answersAsInstrument(OrvaLog& log, const std::string& port) {
+bool answersAsInstrument(OrvaLog& log, const std::string& port, uint8_t imageType) {
   Orva_protocol session(&log);
   InstrumentIdentity identity{};
   int32_t r = session.DPConnect(port.c_str(), kBaudCode9600, 1, &identity);
   session.DPDisconnect(false);
   if (r == kUpdateNoConnection) {
-    FillIdentity(kBuildType, 0, &identity);
     OrvaBSLHost loader(&log);
-    r = loader.BSLCheck(port, static_cast<int32_t>(identity.loaderBaudRate));
-    loader.BSLClose();
+    r = CheckForRunningLoader(loader, port, imageType);
   }
   return r > 0 || r == kBSLLoaderActive || r == kBSLLoaderWaiting;
 }
@@ -41,14 +40,16 @@ std::vector<PortEntry> listPorts(CliContext& context) {
 }
 
 // The listed ports that are not busy and answer as an instrument (its
-// firmware, or its loader left running by an interrupted update); all are
-// asked at once.
-std::vector<std::string> instrumentPorts(CliContext& context, const std::vector<PortEntry>& listed) {
+// firmware, or its loader left running by an interrupted update of this
+// build's type or of the firmware file's); all are asked at once.
+std::vector<std::string> instrumentPorts(CliContext& context, const UpdateAsk& ask,
+                                         const std::vector<PortEntry>& listed) {
+  const uint8_t imageType = ask.firmware.empty() ? 0 : ParseFirmwareFileName(ask.firmware).instrumentType;
   std::vector<char> answers(listed.size(), 0);
   std::vector<std::thread> probes;
   for (size_t i = 0; i < listed.size(); ++i) {
     if (!listed[i].access) continue;
-    probes.emplace_back([&, i] { answers[i] = answersAsInstrument(context.log(), listed[i].portName); });
+    probes.emplace_back([&, i] { answers[i] = answersAsInstrument(context.log(), listed[i].portName, imageType); });
   }
   for (std::thread& probe : probes) probe.join();
   std::vector<std::string> ports;
@@ -75,7 +76,7 @@ std::vector<std::string> displayNames(const std::vector<PortEntry>& listed, cons
 
 int RunParallelUpdate(CliContext& context, const UpdateAsk& ask) {
   const std::vector<PortEntry> listed = listPorts(context);
-  const std::vector<std::string> ports = ask.allPorts ? instrumentPorts(context, listed) : ask.ports;
+  const std::vector<std::string> ports = ask.allPorts ? instrumentPorts(context, ask, listed) : ask.ports;
   if (ports.empty()) return context.Fail(kUpdateNoConnection, "no instrument answers on any port");
   const std::vector<std::string> shown = displayNames(listed, ports);
 

@@ -11,6 +11,7 @@
 #include "cli_runner.h"
 #include "config_folder.h"
 #include "fake_machine.h"
+#include "kind_image_file.h"
 #include "orva_serial.h"
 #include "orva_sim.h"
 #include "port_backups.h"
@@ -221,6 +222,24 @@ TEST_F(ParallelUpdateTest, AllPortsUpdatesTheListedPortsWhereAnInstrumentAnswers
   EXPECT_EQ(sims[0]->Snapshot().versionText, "HR 1.38");
   EXPECT_EQ(sims[1]->Snapshot().versionText, "HR 1.37");
   EXPECT_EQ(sims[2]->Snapshot().versionText, "HR 1.38");
+}
+
+// An instrument another kind's interrupted update left in its loader (at
+// that kind's loader rate) counts as an instrument of the firmware file's
+// kind, and the run completes it.
+TEST_F(ParallelUpdateTest, AllPortsFindsALoaderLeftRunningAtTheFirmwareFilesRate) {
+  FakeMachine machine;
+  machine.plugTerminal("ttyUSB0", Plug("HG9-1", [](SimOptions& o) {
+                                    o.type = kTypeHG9;
+                                    o.version = "2.05";
+                                    o.faults.startInLoader = true;
+                                  }).SlavePath());
+  const std::string image = WriteKindImageFile(dir.file("HG9 2.10.txt"), kTypeHG9, "HG9 2.10");
+  ASSERT_EQ(Cli({"update", "--all-ports", "--rep", "--yes", "--firmware", image}, true, machine.options()), 0)
+      << err << out << logText();
+  const nlohmann::json report = nlohmann::json::parse(out);
+  ASSERT_EQ(report["runs"].size(), 1u) << out;
+  EXPECT_EQ(sims[0]->Snapshot().versionText, "HG9 2.10");
 }
 
 TEST_F(ParallelUpdateTest, PortsAreGivenOnceAndANewSerialNumberNamesOneInstrument) {

@@ -17,9 +17,7 @@
 
 #include "cli_runner.h"
 #include "config_folder.h"
-#include "firmware_image.h"
-#include "instrument_types.h"
-#include "ti_text_writer.h"
+#include "kind_image_file.h"
 #include "orva_serial.h"
 #include "sim_session_fixture.h"
 #include "updater_app.h"
@@ -81,17 +79,7 @@ class UpdateSimTest : public SimSessionTest {
   // A firmware file for `type` whose image reports `versionText` once it
   // runs, named as the file mode wants it: "<versionText>.txt".
   std::string KindImageFile(int type, const std::string& versionText) {
-    const InstrumentTypeInfo& row = InstrumentTypeRow(type);
-    std::vector<uint8_t> memory(row.extendedAddressing ? 0x20000 : 0x10000, 0xFF);
-    const SyntheticImage image = MakeSyntheticImage(row.mainFlashStart, versionText);
-    std::copy(image.bytes.begin(), image.bytes.end(), memory.begin() + image.start);
-    for (size_t i = 0; i < image.vectors.size(); ++i) {
-      memory[0xFFE0 + 2 * i] = static_cast<uint8_t>(image.vectors[i] & 0xFF);
-      memory[0xFFE0 + 2 * i + 1] = static_cast<uint8_t>(image.vectors[i] >> 8);
-    }
-    const std::string path = dir.file(versionText + ".txt");
-    std::ofstream(path, std::ios::binary) << WriteTiText(memory);
-    return path;
+    return WriteKindImageFile(dir.file(versionText + ".txt"), type, versionText);
   }
   bool exists(const std::string& path) const {
     struct stat info {};
@@ -170,6 +158,54 @@ TEST_F(UpdateSimTest, AHygra9BelowItsFirmwareRangeIsRefusedUnlessTheUserForcesIt
             "This updater only works with firmware version 2.02 (or newer).\n\n"
             "Click OK to force the update anyway.\nClick CANCEL to quit the updater.");
   EXPECT_EQ(sim->Snapshot().versionText, "HG9 2.01");
+}
+
+// ---- Runs cut off in the loader, and instruments the updater cannot take
+
+// An instrument left in its loader by a cut-off update is completed by the
+// next run, whether its loader runs at this build's loader rate or at
+// another kind's.
+TEST_F(UpdateSimTest, AnInstrumentLeftInItsLoaderIsCompletedByTheNextRun) {
+  struct Case {
+    const char* what;
+    int type;
+    const char* version;
+    std::vector<std::string> image;  // what the run loads: the built-in image when empty
+    const char* expectedVersion;
+  } cases[] = {
+      {"HandRead (loader at 9600)", kTypeHR, "1.37", {}, "HR 1.38"},
+      {"Hygra 9 (loader at 57600)", kTypeHG9, "2.05", {"HG9", "2.10"}, "HG9 2.10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Plug(Kind(c.type, c.version, [](SimOptions& o) { o.faults.startInLoader = true; })));
+    std::vector<std::string> more{"--yes"};
+    if (!c.image.empty()) {
+      more.insert(more.end(), {"--rep", "--firmware", KindImageFile(c.type, c.image[0] + " " + c.image[1])});
+    }
+    nlohmann::json report;
+    ASSERT_EQ(Update(&report, more), 0) << err << logText();
+    EXPECT_NE(logText().find("continuing an interrupted update"), std::string::npos);
+    EXPECT_EQ(sim->Snapshot().mode, "firmware");
+    EXPECT_EQ(sim->Snapshot().versionText, c.expectedVersion);
+    ExpectPortReleased();
+  }
+}
+
+// A Tl3 with firmware too old for a session (it knows no "get -ver") is not
+// taken, and the message says the updater could not log into it, not that
+// some other program holds the port; the port is free afterwards.
+TEST_F(UpdateSimTest, AnOldTl3IsALoginFailureNotABusyPort) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeTL3, "1.05", [](SimOptions& o) { o.oldFirmware = true; })));
+  nlohmann::json report;
+  EXPECT_EQ(Update(&report, {"--rep", "--yes", "--firmware", KindImageFile(kTypeTL3, "TL3 1.70")}), 1) << err;
+  ASSERT_EQ(Titles(report).back(), "Connection Error") << report.dump() << logText();
+  const std::string text = report["boxes"].back()["text"];
+  EXPECT_EQ(text.rfind("The HandRead Firmware Updater is unable to log into to your Tl3\n on Comm Port", 0), 0u)
+      << text << logText();
+  EXPECT_EQ(text.find("in use"), std::string::npos) << text;
+  EXPECT_EQ(sim->Snapshot().versionText, "TL3 1.05");
+  ExpectPortReleased();
 }
 
 // ---- Ctrl-C is the window's close
