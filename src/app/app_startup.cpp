@@ -64,8 +64,7 @@ void UpdaterApp::FormShow() {
     if (CreateDataFolder(state_.dataFolder) < 0) state_.dataFolder = ProgramFolder();
   }
   state_.errorFileName =
-      environment_.errorFile.empty() ? FileInFolder(state_.dataFolder, window_.Caption() + ".errors.txt")
-                                     : environment_.errorFile;
+      environment_.errorFile.empty() ? ErrorFileIn(state_.dataFolder) : environment_.errorFile;
   state_.log = std::make_unique<OrvaLog>(state_.errorFileName, kLogDetail);
 
   window_.SetLabel(WindowLabel::userText1, "This utility updates " + state_.instrumentName + " firmware to");

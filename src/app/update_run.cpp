@@ -17,7 +17,6 @@
 namespace {
 
 constexpr uint32_t kVersionUnknown = 999;
-constexpr uint32_t kHardwareRevisionTimeoutMs = 1100;
 constexpr uint32_t kHardwareRevisionReplySize = 32;
 constexpr int32_t kBatteryLowestPercent = 10;
 
@@ -331,7 +330,7 @@ int32_t UpdaterApp::SaveSettings() {
 bool UpdaterApp::CheckHardwareRevision() {
   char reply[kHardwareRevisionReplySize + 1] = {};
   uint32_t capacity = sizeof reply;
-  const int32_t r = DeviceCommand(state_.protocol->channel, "get -hver\r", '>', kHardwareRevisionTimeoutMs, reply,
+  const int32_t r = DeviceCommand(state_.protocol->channel, "get -hver\r", '>', kCommandAnswerMs, reply,
                                   &capacity, nullptr);
   char revision = 0;
   if (r > 0) {

@@ -44,7 +44,7 @@ struct AppEnvironment {
   const BuiltInImage* image = nullptr;
   // The instrument access code and the loader's boot guard word.
   std::string accessCode = kDefaultAccessCode;
-  std::string bootGuardWord = "OBSL";
+  std::string bootGuardWord = kDefaultBootGuardWord;
   // The maker's web site (scheme and host) for the addresses the notices give.
   std::string makerWebSite = kDefaultMakerWebSite;
   // The clock the run's links keep and its pauses (the restart delay,

@@ -15,7 +15,6 @@ constexpr uint32_t kAfterOpenMs = 1000;
 constexpr uint32_t kAfterBootMs = 750;
 constexpr uint32_t kAfterAttachMs = 100;
 constexpr uint32_t kAfterProbeMs = 200;
-constexpr uint32_t kRetryPauseMs = 175;
 constexpr uint32_t kAfterCloseMs = 100;
 constexpr char kConnectRequest = 'P';
 
@@ -51,7 +50,7 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
 
     if (contains(answer, "ERROR")) {
       result = kBSLUnexpectedAnswer;
-      DSPause(kRetryPauseMs);
+      DSPause(kLoaderRetryPauseMs);
       continue;
     }
     if (contains(answer, "OrvaBSL MISSING")) {
@@ -64,7 +63,7 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
     }
     if (got == 0) {
       result = kBSLNoLoader;
-      DSPause(kRetryPauseMs);
+      DSPause(kLoaderRetryPauseMs);
       continue;
     }
     if (contains(answer, "OK") || contains(answer, "$$")) result = kBSLOk;
@@ -107,7 +106,7 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
         break;
       }
       result = kBSLUnexpectedAnswer;
-      DSPause(kRetryPauseMs);
+      DSPause(kLoaderRetryPauseMs);
     }
   }
 
@@ -192,12 +191,12 @@ int32_t OrvaBSLHost::BSLConnect(const std::string& portName, int32_t baud, bool 
     rc = BSLCommand('g', static_cast<const char*>(nullptr), 0, '\r', answer, &ms);
     if (rc < 0) {
       result = rc;
-      DSPause(kRetryPauseMs);
+      DSPause(kLoaderRetryPauseMs);
       continue;
     }
     if (contains(answer, "ERROR")) {
       result = kBSLUnexpectedAnswer;
-      DSPause(kRetryPauseMs);
+      DSPause(kLoaderRetryPauseMs);
       continue;
     }
     // A loader numbers its versions from 1; "+0+" or a negative number is no version.

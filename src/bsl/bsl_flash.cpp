@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kRetryPauseMs = 175;
 constexpr uint32_t kBeforeVectorsMs = 50;
 constexpr uint32_t kMainSegmentSize = 512;
 constexpr uint32_t kSegmentsPerReport = 10;
@@ -32,7 +31,7 @@ int32_t OrvaBSLHost::BSLSendAddress(uint32_t address, bool fiveDigits) {
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
     result = BSLCommand('@', text, static_cast<uint32_t>(length), '\r', answer, &ms);
     if (result >= 0) break;
-    DSPause(kRetryPauseMs);
+    DSPause(kLoaderRetryPauseMs);
   }
   if (result >= 0) {
     Log(kLogMilestone, "BSLSendAddress (%05X) successful", address);
@@ -49,7 +48,7 @@ int32_t OrvaBSLHost::EraseSegment(uint32_t address, bool fiveDigits) {
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
     result = BSLCommand('X', &address, 1, '\r', answer, &ms, fiveDigits);
     if (result >= 0) break;
-    DSPause(kRetryPauseMs);
+    DSPause(kLoaderRetryPauseMs);
   }
   return result;
 }
@@ -111,7 +110,7 @@ int32_t OrvaBSLHost::SendBlock(const char* block, uint32_t length, uint32_t addr
   for (uint32_t attempt = 1; attempt <= retries_; ++attempt) {
     result = BSLCommand('W', block, length, '\r', answer, &ms);
     if (result >= 0) break;
-    DSPause(kRetryPauseMs);
+    DSPause(kLoaderRetryPauseMs);
     if (attempt == retries_) break;
     // The loader may have moved its write address with the refused block.
     int32_t rc = BSLSendAddress(address, fiveDigits);
@@ -182,7 +181,7 @@ int32_t OrvaBSLHost::BSLSendVectors() {
   for (uint32_t attempt = 0; attempt < retries_; ++attempt) {
     result = BSLCommand('V', vectors_, kVectorCount, '+', answer, &ms, false);
     if (result >= 0) break;
-    DSPause(kRetryPauseMs);
+    DSPause(kLoaderRetryPauseMs);
   }
   if (result < 0) {
     Log(kLogFailure, "BSLSendVectors failed with error %d", result);

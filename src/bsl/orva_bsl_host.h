@@ -12,6 +12,11 @@
 #include "builtin_image.h"
 #include "orva_serial.h"
 
+// The word "boot" must be given before the instrument starts its loader.
+inline constexpr const char* kDefaultBootGuardWord = "OBSL";
+// The pause before a command the loader did not take is sent again.
+constexpr uint32_t kLoaderRetryPauseMs = 175;
+
 // The application's progress hook: total and done in the operation's units,
 // stage 1 while working and 2 once at the end, kind 'X' erasing or 'W'
 // writing. Returning false asks the operation to stop (it ends with -40).
@@ -119,5 +124,5 @@ class OrvaBSLHost : public OrvaSerial {
   std::unique_ptr<char[]> payloadBuffer_;
   LoaderProgress progressHook_;
   std::function<bool()> stopRequested_;
-  std::string bootGuardWord_ = "OBSL";
+  std::string bootGuardWord_ = kDefaultBootGuardWord;
 };

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kAdcWaitMs = 1100;
 constexpr uint32_t kAdcAnswerSize = 128;
 
 const char* calibrationName(int kind) {
@@ -36,7 +35,7 @@ int32_t writeCalibration(Humo_Protocol& channel, const char* name, const AdcCali
   }
   char answer[kAdcAnswerSize] = {};
   uint32_t size = sizeof answer;
-  int32_t rc = DeviceCommand(channel, command, '>', kAdcWaitMs, answer, &size, nullptr);
+  int32_t rc = DeviceCommand(channel, command, '>', kCommandAnswerMs, answer, &size, nullptr);
   if (rc < 0) return rc;
   if (!AnswerContains(answer, "OK")) return kDeviceBadAnswer;
   channel.Log(kLogDetail, "ADCcalCommand set %s %u %u %u %u %u %u %u %u %u %u %u (%d ms)", name, s[0], o[0], s[1],
@@ -50,7 +49,7 @@ int32_t readCalibration(Humo_Protocol& channel, const char* name, AdcCalibration
   std::snprintf(command, sizeof command, "get %s\r", name);
   char answer[kAdcAnswerSize] = {};
   uint32_t size = sizeof answer;
-  int32_t rc = DeviceCommand(channel, command, '>', kAdcWaitMs, answer, &size, nullptr);
+  int32_t rc = DeviceCommand(channel, command, '>', kCommandAnswerMs, answer, &size, nullptr);
   if (rc < 0) return rc;
   AdcAnswer read{};
   int count = ParseAdcAnswer(answer, shortForm, &read);

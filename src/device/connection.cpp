@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kBaudCommandWaitMs = 1100;
 constexpr uint32_t kBaudSettlePauseMs = 100;
 constexpr uint32_t kLogoutPauseMs = 100;
 constexpr uint32_t kLogoutAnswerSize = 31;
@@ -209,7 +208,7 @@ int32_t SetBaudCommand(Humo_Protocol& channel, int32_t rate) {
   for (uint32_t attempt = 0; attempt < channel.tries; ++attempt) {
     char answer[32] = {};
     uint32_t size = sizeof answer;
-    int32_t rc = DeviceCommand(channel, command, 'K', kBaudCommandWaitMs, answer, &size, nullptr);
+    int32_t rc = DeviceCommand(channel, command, 'K', kCommandAnswerMs, answer, &size, nullptr);
     const int elapsed = static_cast<int>(channel.DSMilliseconds() - start);
     if (rc > 0) {
       if (AnswerContains(answer, "OK")) {
@@ -232,7 +231,7 @@ int32_t SetBaudCommand(Humo_Protocol& channel, int32_t rate) {
         break;
       }
       result = kDeviceNoAnswer;
-      if (channel.baudRate() == kConnectionBaud) channel.DSPause(kBaudCommandWaitMs);
+      if (channel.baudRate() == kConnectionBaud) channel.DSPause(kCommandAnswerMs);
       continue;
     }
     result = rc;

@@ -6,6 +6,9 @@
 
 #include "humo_protocol.h"
 
+// How long an instrument has to answer an ordinary command.
+constexpr uint32_t kCommandAnswerMs = 1100;
+
 // Writes `command` (which carries its own "\r"), waits up to `timeoutMs` plus
 // the extra wait for `terminator`, reads the answer and judges it; repeats on
 // silence and refusals up to the channel's tries.

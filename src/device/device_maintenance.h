@@ -6,6 +6,9 @@
 
 #include "humo_protocol.h"
 
+// How long an instrument has to confirm the erase of its stored data ("yes").
+constexpr uint32_t kEraseAnswerMs = 17000;
+
 // Erases the logger's stored data after checking that the instrument reports
 // the device name the channel's record holds (first 8 characters, exact
 // case). Returns 1, -37 (the name could not be read or differs), -65 (the

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kSetWaitMs = 1100;
 constexpr uint32_t kReadWaitMs = 2200;
 constexpr uint32_t kTimeAnswerSize = 48;
 
@@ -82,7 +81,7 @@ int32_t setClock(Humo_Protocol& channel, int32_t* instrumentTime, uint32_t start
   uint32_t size = sizeof answer;
   if (!seconds) {
     std::snprintf(command, sizeof command, "set -t %d:%d:%d\r", parts.tm_hour, parts.tm_min, parts.tm_sec);
-    int32_t rc = DeviceCommand(channel, command, '>', kSetWaitMs, answer, &size, nullptr);
+    int32_t rc = DeviceCommand(channel, command, '>', kCommandAnswerMs, answer, &size, nullptr);
     if (rc >= 0 && (AnswerContains(answer, "OK") || confirmedByOldFirmware(channel, answer, "\r>"))) {
       channel.Log(kLogDetail, "DeviceTime set device time to %d:%02d:%02d (%d ms)", parts.tm_hour, parts.tm_min,
                   parts.tm_sec, ElapsedSince(channel, start));
@@ -96,7 +95,7 @@ int32_t setClock(Humo_Protocol& channel, int32_t* instrumentTime, uint32_t start
                   parts.tm_mday);
   }
   size = sizeof answer;
-  int32_t rc = DeviceCommand(channel, command, '>', kSetWaitMs, answer, &size, nullptr);
+  int32_t rc = DeviceCommand(channel, command, '>', kCommandAnswerMs, answer, &size, nullptr);
   if (rc < 0) return rc;
   if (!AnswerContains(answer, "OK") && !confirmedByOldFirmware(channel, answer, ">")) return kDeviceBadAnswer;
   if (seconds) {

@@ -11,7 +11,6 @@
 namespace {
 
 // Erasing a large data memory takes the instrument a while.
-constexpr uint32_t kEraseWaitMs = 17000;
 constexpr size_t kNameChars = 8;
 
 // Asks the instrument for its name; *terminator receives the character that
@@ -28,7 +27,7 @@ int32_t reportedName(Humo_Protocol& channel, char name[kDeviceNameSize], char* t
 int32_t erase(Humo_Protocol& channel, char terminator) {
   char answer[32] = {};
   uint32_t size = sizeof answer;
-  int32_t rc = DeviceCommand(channel, "yes\r", terminator, kEraseWaitMs, answer, &size, nullptr);
+  int32_t rc = DeviceCommand(channel, "yes\r", terminator, kEraseAnswerMs, answer, &size, nullptr);
   if (rc == kDeviceRefused || rc == kDeviceNoAnswerLastTry || rc == kDeviceNoAnswer) return kDeviceDataFlashFailed;
   if (rc < 0) return rc;
   if (AnswerContains(answer, "OK")) return 1;

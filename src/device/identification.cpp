@@ -16,7 +16,6 @@ constexpr uint32_t kRetryPauseMs = 360;
 constexpr uint32_t kLoaderPromptPauseMs = 3000;
 constexpr int kMaxBareAnswers = 3;
 constexpr int32_t kLowestShowVersion = 110;
-constexpr uint32_t kShowWaitMs = 1100;
 
 void clearIdentity(DeviceSettingsRecord* record) {
   record->newFirmware = 0;
@@ -146,7 +145,7 @@ int32_t ParseShowCommand(Humo_Protocol& channel, char* nameDestination) {
   const uint32_t start = channel.DSMilliseconds();
   char answer[180] = {};
   uint32_t size = sizeof answer;
-  int32_t rc = DeviceCommand(channel, "show\r", '>', kShowWaitMs, answer, &size, nullptr);
+  int32_t rc = DeviceCommand(channel, "show\r", '>', kCommandAnswerMs, answer, &size, nullptr);
 
   if (nameDestination) {
     if (rc < 0) return rc;

@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint32_t kQueryWaitMs = 3000;
 constexpr uint32_t kQueryHeardPauseMs = 2500;
-constexpr uint32_t kLoginWaitMs = 1100;
 constexpr uint32_t kWakePackets = 909;
 constexpr uint32_t kWakeReportEvery = 18;
 constexpr size_t kMaxNameLength = kDeviceNameSize - 1;
@@ -98,7 +97,7 @@ int32_t LoginCommand(Humo_Protocol& channel, const char* deviceName) {
   }
   char answer[10] = {};
   uint32_t size = sizeof answer;
-  int32_t rc = DeviceCommand(channel, command, '>', kLoginWaitMs, answer, &size, nullptr);
+  int32_t rc = DeviceCommand(channel, command, '>', kCommandAnswerMs, answer, &size, nullptr);
   if (rc == kDeviceEmptyAnswer) return 1;
   if (rc < 0) return rc;
   return std::strchr(answer, '>') ? 1 : kDeviceBadAnswer;

@@ -13,12 +13,10 @@
 namespace {
 
 constexpr uint32_t kCommandModeWaitMs = 1500;
-constexpr uint32_t kAtWaitMs = 1100;
 constexpr uint32_t kSaveWaitMs = 2000;
 constexpr uint32_t kRq2SettlePauseMs = 100;
 constexpr uint32_t kLoggerRadioWaitMs = 2000;
 constexpr uint32_t kTerminalPauseMs = 500;
-constexpr uint32_t kTerminalWaitMs = 1100;
 constexpr uint32_t kMaxLoggerChannel = 6;
 constexpr uint32_t kMaxLoggerSubChannel = 65535;
 constexpr size_t kRadioVersionChars = 8;
@@ -43,7 +41,7 @@ int elapsedSince(const Humo_Protocol& channel, uint32_t start) { return static_c
 
 // Reads one hexadecimal AT value into `destination`; false when none came.
 bool readAtValue(Humo_Protocol& channel, const char* command, int32_t* destination) {
-  Exchange e = exchange(channel, command, '\r', kAtWaitMs);
+  Exchange e = exchange(channel, command, '\r', kCommandAnswerMs);
   const char* p = e.answer;
   uint32_t value = 0;
   if (e.rc <= 0 || !ScanHex(&p, &value)) return false;
@@ -180,7 +178,7 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
     result = 0;
     if ((wanted & kSettingRadioChannel) && radioChannel) {
       std::snprintf(command, sizeof command, "ATHP%X\r", static_cast<unsigned>(*radioChannel));
-      Exchange e = exchange(channel, command, 'K', kAtWaitMs);
+      Exchange e = exchange(channel, command, 'K', kCommandAnswerMs);
       if (confirmed(e)) {
         channel.Log(kLogDetail, "Rq2Config set rch to %d (%d ms)", *radioChannel, elapsedSince(channel, start));
         done |= kSettingRadioChannel;
@@ -191,7 +189,7 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
     }
     if ((wanted & kSettingRadioSubChannel) && subChannel) {
       std::snprintf(command, sizeof command, "ATDT%X\r", static_cast<unsigned>(*subChannel));
-      Exchange e = exchange(channel, command, 'K', kAtWaitMs);
+      Exchange e = exchange(channel, command, 'K', kCommandAnswerMs);
       if (confirmed(e)) {
         channel.Log(kLogDetail, "Rq2Config set rsch to %d (%d ms)", *subChannel, elapsedSince(channel, start));
         done |= kSettingRadioSubChannel;
@@ -227,7 +225,7 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
       }
     }
     if ((wanted & kSettingRadioVersion) && version) {
-      Exchange e = exchange(channel, "ATVR\r", '\r', kAtWaitMs);
+      Exchange e = exchange(channel, "ATVR\r", '\r', kCommandAnswerMs);
       char word[kRadioVersionChars + 1] = {};
       if (e.rc > 0 && CopyWord(word, kRadioVersionChars, e.answer) > 0) {
         std::memcpy(version, word, sizeof word);
@@ -240,7 +238,7 @@ int32_t Rq2Config(Humo_Protocol& channel, int32_t* radioChannel, int32_t* subCha
     }
   }
 
-  Exchange leave = exchange(channel, "ATCN\r", 'K', kAtWaitMs);
+  Exchange leave = exchange(channel, "ATCN\r", 'K', kCommandAnswerMs);
   if (!confirmed(leave)) {
     rc = leave.rc < 0 ? leave.rc : kDeviceUnsupported;
     channel.Log(kLogFailure, "Rq2Config failed to get out of AT command mode: %d (%d ms)", rc, elapsedSince(channel, start));
@@ -305,7 +303,7 @@ int32_t MSRadioCommand(Humo_Protocol& channel, int32_t* radioChannel, int32_t* s
     channel.DSPause(kTerminalPauseMs);
     int32_t rc = Rq2Config(channel, radioChannel, subChannel, version, mode, bits);
     channel.DSPause(kTerminalPauseMs);
-    exchange(channel, "term\r", '>', kTerminalWaitMs);
+    exchange(channel, "term\r", '>', kCommandAnswerMs);
     return rc;
   }
 

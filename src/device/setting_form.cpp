@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kMemberWaitMs = 1100;
 constexpr size_t kCommandSize = 128;
 constexpr uint32_t kMaxAnswerSize = 128;
 constexpr uint32_t kCoordinateAnswerSize = 32;
@@ -45,7 +44,7 @@ bool confirmed(const Humo_Protocol& channel, WriteConfirm confirm, const char* a
 int32_t exchangeWrite(Humo_Protocol& channel, const SettingForm& form, const char* command) {
   char answer[kMaxAnswerSize] = {};
   uint32_t size = form.answerSize < kMaxAnswerSize ? form.answerSize : kMaxAnswerSize;
-  int32_t rc = DeviceCommand(channel, command, '>', kMemberWaitMs, answer, &size, nullptr);
+  int32_t rc = DeviceCommand(channel, command, '>', kCommandAnswerMs, answer, &size, nullptr);
   if (rc == kDeviceRefused) return form.refusalGives;
   if (rc < 0) return rc;
   return confirmed(channel, form.confirm, answer) ? 1 : kDeviceBadAnswer;
@@ -57,11 +56,11 @@ int32_t exchangeWrite(Humo_Protocol& channel, const SettingForm& form, const cha
 int32_t exchangeRead(Humo_Protocol& channel, const SettingForm& form, char* answer, bool* viaFallback) {
   uint32_t size = form.answerSize < kMaxAnswerSize ? form.answerSize : kMaxAnswerSize;
   *viaFallback = false;
-  int32_t rc = DeviceCommand(channel, form.getCommand, '>', kMemberWaitMs, answer, &size, nullptr);
+  int32_t rc = DeviceCommand(channel, form.getCommand, '>', kCommandAnswerMs, answer, &size, nullptr);
   if (rc == kDeviceRefused && form.fallbackGet) {
     *viaFallback = true;
     size = form.answerSize < kMaxAnswerSize ? form.answerSize : kMaxAnswerSize;
-    rc = DeviceCommand(channel, form.fallbackGet, '>', kMemberWaitMs, answer, &size, nullptr);
+    rc = DeviceCommand(channel, form.fallbackGet, '>', kCommandAnswerMs, answer, &size, nullptr);
   }
   return rc;
 }
@@ -182,11 +181,11 @@ int32_t RunCoordinateSetting(Humo_Protocol& channel, const CoordinateForm& form,
     } else {
       std::snprintf(command, sizeof command, form.setFormat, *field);
     }
-    result = DeviceCommand(channel, command, '>', kMemberWaitMs, answer, &size, nullptr);
+    result = DeviceCommand(channel, command, '>', kCommandAnswerMs, answer, &size, nullptr);
     if (result >= 0) result = AnswerContains(answer, "OK") ? 1 : kDeviceBadAnswer;
     if (result == 1) channel.Log(kLogDetail, form.setMessage, *field, ElapsedSince(channel, start));
   } else {
-    result = DeviceCommand(channel, form.getCommand, '>', kMemberWaitMs, answer, &size, nullptr);
+    result = DeviceCommand(channel, form.getCommand, '>', kCommandAnswerMs, answer, &size, nullptr);
     if (result >= 0) {
       double value = 0.0;
       if (!ParseCoordinate(answer, &value)) {
@@ -217,13 +216,13 @@ int32_t RunPortValuesSetting(Humo_Protocol& channel, const PortValuesForm& form,
   if (mode == 1) {
     char command[kCommandSize];
     std::snprintf(command, sizeof command, form.setFormat, field[0], field[1], field[2], field[3], field[4]);
-    result = DeviceCommand(channel, command, '>', kMemberWaitMs, answer, &size, nullptr);
+    result = DeviceCommand(channel, command, '>', kCommandAnswerMs, answer, &size, nullptr);
     if (result >= 0) result = AnswerContains(answer, "OK") ? 1 : kDeviceBadAnswer;
     if (result == 1) {
       channel.Log(kLogDetail, form.setMessage, field[0], field[1], field[2], field[3], field[4], ElapsedSince(channel, start));
     }
   } else {
-    result = DeviceCommand(channel, form.getCommand, '>', kMemberWaitMs, answer, &size, nullptr);
+    result = DeviceCommand(channel, form.getCommand, '>', kCommandAnswerMs, answer, &size, nullptr);
     if (result >= 0) {
       uint8_t values[kPortValueCount] = {};
       int count = ParsePortValues(answer, values);

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kTraitWaitMs = 1100;
 constexpr uint32_t kRelayBaseTrait = kTraitValid | kTraitRadio;
 
 int elapsedSince(const Humo_Protocol& channel, uint32_t start) { return static_cast<int>(channel.DSMilliseconds() - start); }
@@ -23,7 +22,7 @@ int32_t writeTrait(Humo_Protocol& channel, uint32_t trait, uint32_t start) {
   std::snprintf(command, sizeof command, "set -trait %u\r", 255u - (trait & 0xFFu));
   char answer[32] = {};
   uint32_t size = sizeof answer;
-  int32_t rc = DeviceCommand(channel, command, '>', kTraitWaitMs, answer, &size, nullptr);
+  int32_t rc = DeviceCommand(channel, command, '>', kCommandAnswerMs, answer, &size, nullptr);
   if (rc < 0) return rc;
   if (!AnswerContains(answer, "OK")) return kDeviceBadAnswer;
   channel.Log(kLogDetail, "TraitCommand set trait to %u (%d ms)", trait, elapsedSince(channel, start));
@@ -40,7 +39,7 @@ int32_t readTrait(Humo_Protocol& channel, uint32_t* trait, uint32_t start) {
   if (record.capabilityMask & kCapReadTrait) {
     char answer[32] = {};
     uint32_t size = sizeof answer;
-    int32_t rc = DeviceCommand(channel, "get -trait\r", '>', kTraitWaitMs, answer, &size, nullptr);
+    int32_t rc = DeviceCommand(channel, "get -trait\r", '>', kCommandAnswerMs, answer, &size, nullptr);
     if (rc < 0) return rc;
     const char* p = answer;
     int32_t inverted = 0;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kEraseTimeoutMs = 17000;
 constexpr uint32_t kSetSecondsTimeoutMs = 20000;
 constexpr uint32_t kReplySize = 32;
 // DeviceTime's mode that sets the clock.
@@ -42,7 +41,7 @@ int32_t Orva_protocol::DPEraseData() {
 
   char reply[kReplySize];
   uint32_t elapsed = 0;
-  int32_t status = Exchange("yes\r", kEraseTimeoutMs, reply, sizeof reply, &elapsed);
+  int32_t status = Exchange("yes\r", kEraseAnswerMs, reply, sizeof reply, &elapsed);
   if (status > 0) status = JudgeConfirmation(reply, true);
   if (status > 0) {
     Log(kLogMilestone, "DPEraseData erased device data (%d ms)", static_cast<int>(elapsed));
