@@ -80,7 +80,7 @@ int32_t PostFeedback(WebClient& client, const std::vector<FeedbackField>& fields
   }
   if (!chosenFile.empty() && !AttachFile(*form, chosenFile, &box)) return kWebAttachmentRefused;
 
-  const WebReply reply = client.Post(kFeedbackPath, form.release(), listener);
+  const WebReply reply = client.Post(kFeedbackPath, form.release(), kFeedbackReplyMax, listener);
   if (!reply.ok) {
     *error = reply.error;
     return kWebPostFailed;
