@@ -5,6 +5,7 @@
 #include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -84,9 +85,34 @@ void LoopbackServer::serve(QTcpSocket* socket) {
   request.body = buffer.mid(headEnd + 4, length);
   socket->setProperty("buffer", QByteArray());
   requests.push_back(request);
+  if (onRequest) onRequest(request);
 
   auto known = replies_.find(request.path);
   const CannedReply reply = known != replies_.end() ? known->second : CannedReply{404, "no such page"};
+  if (reply.held) {
+    held_.push_back({socket, request.path});
+    QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+      const auto waiting = std::find_if(held_.begin(), held_.end(), [socket](const HeldRequest& h) { return h.socket == socket; });
+      if (waiting == held_.end()) return;
+      held_.erase(waiting);
+      ++heldGivenUp;
+    });
+    return;
+  }
+  send(socket, reply);
+}
+
+void LoopbackServer::releaseHeld() {
+  std::vector<HeldRequest> waiting;
+  waiting.swap(held_);
+  for (const HeldRequest& h : waiting) {
+    if (!h.socket) continue;
+    auto known = replies_.find(h.path);
+    send(h.socket, known != replies_.end() ? known->second : CannedReply{404, "no such page"});
+  }
+}
+
+void LoopbackServer::send(QTcpSocket* socket, const CannedReply& reply) {
   if (reply.silent) return;
   if (reply.endless) return sendEndless(socket, reply);
   if (reply.trickleMs > 0) return trickle(socket, reply);

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
@@ -34,6 +35,7 @@ struct CannedReply {
   bool endless = false;
   int trickleMs = 0;    // send the body one byte every trickleMs
   QByteArray location{};  // a Location header (for a redirection)
+  bool held = false;      // answered only at releaseHeld()
 };
 
 // Each piece of an endless answer, and the send buffer the server asks the
@@ -73,6 +75,14 @@ class LoopbackServer : public QObject {
 
   // Runs for every chunk of a request body that arrives, with the bytes so far.
   std::function<void(qint64 received)> onBodyBytes;
+  // Runs for every whole request, before it is answered.
+  std::function<void(const RecordedRequest& request)> onRequest;
+
+  // Answers the held requests with the replies their paths have now.
+  void releaseHeld();
+  // Requests held and not answered yet; of them, those the client gave up.
+  size_t heldWaiting() const { return held_.size(); }
+  size_t heldGivenUp = 0;
 
   std::vector<RecordedRequest> requests;
   EndlessCount endless;
@@ -83,6 +93,13 @@ class LoopbackServer : public QObject {
   void sendEndless(QTcpSocket* socket, const CannedReply& reply);
   void trickle(QTcpSocket* socket, const CannedReply& reply);
 
+  void send(QTcpSocket* socket, const CannedReply& reply);
+
+  struct HeldRequest {
+    QPointer<QTcpSocket> socket;
+    QByteArray path;
+  };
+  std::vector<HeldRequest> held_;
   std::unique_ptr<QTcpServer> server_;
   bool tls_ = false;
   std::map<QByteArray, CannedReply> replies_;
