@@ -90,7 +90,8 @@ TEST_F(MainWindowWebTest, EnterAfterABoxOfTheFeedbackFormStartsNoUpdate) {
   QTest::mouseClick(web->findChild<QPushButton*>("btnSend"), Qt::LeftButton);
   ASSERT_EQ(owners.size(), 1u);
   EXPECT_EQ(owners[0], web.get());
-  ASSERT_NE(QApplication::activeWindow(), nullptr);
+  // Activation reaches the window system's queue first.
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 5000));
   EXPECT_EQ(QApplication::activeWindow(), web.get());
 
   // A stray Enter where the keys now go.
