@@ -54,6 +54,7 @@ LoopbackServer::LoopbackServer(const TlsIdentity* tls) : tls_(tls != nullptr) {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
       QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
       QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      QObject::connect(socket, &QObject::destroyed, this, [this, socket] { received_.erase(socket); });
     }
   });
 }
@@ -63,8 +64,9 @@ std::string LoopbackServer::url() const {
 }
 
 void LoopbackServer::serve(QTcpSocket* socket) {
-  QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
-  socket->setProperty("buffer", buffer);
+  // Appended in place: an upload of megabytes arrives in many pieces.
+  QByteArray& buffer = received_[socket];
+  buffer += socket->readAll();
   const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
   if (headEnd < 0) return;
 
@@ -83,7 +85,7 @@ void LoopbackServer::serve(QTcpSocket* socket) {
   if (received < length) return;
 
   request.body = buffer.mid(headEnd + 4, length);
-  socket->setProperty("buffer", QByteArray());
+  buffer.clear();
   requests.push_back(request);
   if (onRequest) onRequest(request);
 

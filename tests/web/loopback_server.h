@@ -100,6 +100,7 @@ class LoopbackServer : public QObject {
     QByteArray path;
   };
   std::vector<HeldRequest> held_;
+  std::map<const QTcpSocket*, QByteArray> received_;  // each connection's request so far
   std::unique_ptr<QTcpServer> server_;
   bool tls_ = false;
   std::map<QByteArray, CannedReply> replies_;
