@@ -34,7 +34,7 @@ std::string versionText(uint32_t version) {
 void UpdaterApp::btnStartClick() {
   window_.EnableButton(WindowButton::btnStart, false);
   window_.EnableButton(WindowButton::btnClose, false);
-  window_.EnableMenuItem(WindowMenuItem::UpdateFirmware1, false);
+  EnableRunCommands(false);
   window_.EnableTimer(WindowTimer::timerStart, true);
 }
 
@@ -42,7 +42,16 @@ void UpdaterApp::UpdateFirmware1Click() {
   // Runs never nest: a request during a run is refused.
   if (state_.updating) return;
   window_.EnableTimer(WindowTimer::timerStart, true);
-  window_.EnableMenuItem(WindowMenuItem::UpdateFirmware1, false);
+  EnableRunCommands(false);
+}
+
+// Update Firmware and the web services are not offered from Start until the
+// run has ended: a web request waits in an event loop of its own, which
+// inside the run's event pump would hold the run until it ended.
+void UpdaterApp::EnableRunCommands(bool enabled) {
+  window_.EnableMenuItem(WindowMenuItem::UpdateFirmware1, enabled);
+  window_.EnableMenuItem(WindowMenuItem::SendFeedbacktoOrvalis1, enabled);
+  window_.EnableMenuItem(WindowMenuItem::CheckforUpdates1, enabled);
 }
 
 void UpdaterApp::Status(const std::string& text) {
@@ -148,7 +157,7 @@ void UpdaterApp::timerStartTimer() {
   window_.SetDefaultButton(WindowButton::btnStart, false);
   window_.EnableButton(WindowButton::btnClose, true);
   window_.SetDefaultButton(WindowButton::btnClose, true);
-  window_.EnableMenuItem(WindowMenuItem::UpdateFirmware1, true);
+  EnableRunCommands(true);
   window_.CheckMenuItem(WindowMenuItem::PromptforSerialNumber1, false);
   state_.replaceSerialNumber = false;
   window_.ShowControl(WindowControl::newSNstr, false);
@@ -157,7 +166,12 @@ void UpdaterApp::timerStartTimer() {
   window_.PortListEnable(true);
   window_.BusyCursor(false);
   state_.updating = false;
-  if (closing_) window_.CloseWindow();
+  if (closing_) {
+    window_.CloseWindow();
+  } else if (versionCheckAfterRun_) {
+    versionCheckAfterRun_ = false;
+    window_.EnableTimer(WindowTimer::tWebCheck, true);
+  }
 }
 
 std::string UpdaterApp::ConnectionErrorText(int32_t code, LineOpenFailure failure) const {

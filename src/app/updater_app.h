@@ -163,6 +163,8 @@ class UpdaterApp {
   void SetImageFigures();
   // True when the user asked the run to stop and it still may.
   bool StopRequested() const;
+  // Update Firmware and the web services' menu items, off during a run.
+  void EnableRunCommands(bool enabled);
 
   WindowOperations& window_;
   SettingsStore& settings_;
@@ -175,6 +177,8 @@ class UpdaterApp {
   std::vector<ExtraPort> extraPorts_;
   bool shown_ = false;
   bool closing_ = false;
+  // The start-up version check came due during a run: it runs after it.
+  bool versionCheckAfterRun_ = false;
   // Past the loader: the run finishes what it started even when asked to stop.
   bool pastLoader_ = false;
   // The run's restore failed: its backup file is the only full copy left.

@@ -70,6 +70,13 @@ void UpdaterApp::timerEraseWarnTimer() {
 
 void UpdaterApp::tWebCheckTimer() {
   window_.EnableTimer(WindowTimer::tWebCheck, false);
+  // The silent check waits for its answer in an event loop of its own;
+  // inside a run's event pump it would hold the run, so it waits for the
+  // run's end instead.
+  if (state_.updating) {
+    versionCheckAfterRun_ = true;
+    return;
+  }
   if (environment_.versionCheck) environment_.versionCheck();
 }
 

@@ -21,6 +21,8 @@ enum class WindowMenuItem {
   DontEraseData1,
   ForceFindAllCommPorts1,
   VerboseErrorFile1,
+  SendFeedbacktoOrvalis1,
+  CheckforUpdates1,
 };
 
 // Each fires its handler once after its interval when enabled (the handler

@@ -194,13 +194,13 @@ void TfrmMain::BuildMenus() {
   helpItem->setObjectName("Help2");
   helpItem->setShortcut(QKeySequence(Qt::Key_F1));
   connect(helpItem, &QAction::triggered, this, [this] { app_->Help2Click(); });
-  QAction* feedback = help->addAction("Send Feedback to Orvalis...");
-  feedback->setObjectName("SendFeedback1");
+  QAction* feedback = AddMenuItem(help, "Send Feedback to Orvalis...", WindowMenuItem::SendFeedbacktoOrvalis1);
+  feedback->setObjectName("SendFeedbacktoOrvalis1");
   connect(feedback, &QAction::triggered, this, [this] {
     if (feedbackHook_) feedbackHook_();
   });
-  QAction* newer = help->addAction("Check for Newer Firmware Version");
-  newer->setObjectName("CheckForNewerFirmware1");
+  QAction* newer = AddMenuItem(help, "Check for Newer Firmware Version", WindowMenuItem::CheckforUpdates1);
+  newer->setObjectName("CheckforUpdates1");
   connect(newer, &QAction::triggered, this, [this] {
     if (versionCheckHook_) versionCheckHook_();
   });
@@ -208,6 +208,12 @@ void TfrmMain::BuildMenus() {
   About1_ = help->addAction("&About...");
   About1_->setObjectName("About1");
   connect(About1_, &QAction::triggered, this, [this] { app_->About1Click(); });
+}
+
+void TfrmMain::FollowFeedbackItem(QWidget* feedbackWindow) {
+  QAction* item = menuItems_.at(WindowMenuItem::SendFeedbacktoOrvalis1);
+  feedbackWindow->setEnabled(item->isEnabled());
+  connect(item, &QAction::enabledChanged, feedbackWindow, &QWidget::setEnabled);
 }
 
 void TfrmMain::BuildTimers() {

@@ -43,6 +43,9 @@ class TfrmMain : public QMainWindow, public WindowOperations {
   // Firmware Version"; empty: the items do nothing.
   void SetFeedbackHook(std::function<void()> hook) { feedbackHook_ = std::move(hook); }
   void SetVersionCheckHook(std::function<void()> hook) { versionCheckHook_ = std::move(hook); }
+  // The feedback window is usable exactly while its menu item is enabled:
+  // during a run it neither posts nor raises a box inside the run's event pump.
+  void FollowFeedbackItem(QWidget* feedbackWindow);
   const std::string& applicationTitle() const { return applicationTitle_; }
 
   // WindowOperations

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "frm_main.h"
+#include "message_box_width.h"
 #include "port_combo_box.h"
 
 namespace {
@@ -152,18 +153,21 @@ void TfrmMain::ShowMessage(const std::string& text, const std::string& title, Me
   QMessageBox box(iconOf(kind), qt(title), qt(text), QMessageBox::Ok, this);
   box.setDefaultButton(QMessageBox::Ok);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  FitMessageBoxToText(box);
   Beep(kind);
   RunModal(box);
 }
 
 AskAnswer TfrmMain::Ask(const std::string& text, const std::string& title) {
   QMessageBox box(QMessageBox::Warning, qt(title), qt(text), QMessageBox::Ok | QMessageBox::Cancel, this);
+  FitMessageBoxToText(box);
   return RunModal(box) == QMessageBox::Ok ? AskAnswer::kOk : AskAnswer::kCancel;
 }
 
 bool TfrmMain::ShowCloseGuard(const std::string& text, const std::string& title) {
   QMessageBox box(QMessageBox::Warning, qt(title), qt(text), QMessageBox::Ok, this);
   box.setEscapeButton(QMessageBox::Ok);
+  FitMessageBoxToText(box);
   return RunModal(box) == QMessageBox::Ok;
 }
 

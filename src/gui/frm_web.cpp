@@ -22,6 +22,7 @@
 #include "feedback_contacts.h"
 #include "feedback_opening.h"
 #include "feedback_post.h"
+#include "message_box_width.h"
 #include "qt_settings_store.h"
 #include "web_codes.h"
 
@@ -32,6 +33,7 @@ QLineEdit* AddEdit(QVBoxLayout* layout, const char* name, const char* label, con
   edit->setObjectName(name);
   edit->setToolTip(hint);
   auto* caption = new QLabel(label);
+  caption->setWordWrap(true);
   caption->setBuddy(edit);
   layout->addWidget(caption);
   layout->addWidget(edit);
@@ -42,6 +44,7 @@ QComboBox* AddList(QVBoxLayout* layout, const char* name, const char* label) {
   auto* list = new QComboBox;
   list->setObjectName(name);
   auto* caption = new QLabel(label);
+  caption->setWordWrap(true);
   caption->setBuddy(list);
   layout->addWidget(caption);
   layout->addWidget(list);
@@ -66,6 +69,24 @@ bool OpenInBrowser(const std::string& address) {
   return QDesktopServices::openUrl(url);
 }
 
+// The busy cursor while a request the user asked for waits; it goes before
+// any box the request's answer brings.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { Release(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+  void Release() {
+    if (!on_) return;
+    on_ = false;
+    QApplication::restoreOverrideCursor();
+  }
+
+ private:
+  bool on_ = true;
+};
+
 }  // namespace
 
 TfrmWeb::TfrmWeb(OrvaLog* log, QWidget* mainWindow)
@@ -78,7 +99,8 @@ TfrmWeb::TfrmWeb(OrvaLog* log, QWidget* mainWindow)
   showBox_ = [this](const WebBox& box) { return WebMessageBox(box); };
   openPage_ = OpenInBrowser;
   chooseFile_ = [this](const QString& folder) {
-    return QFileDialog::getOpenFileName(this, "Send File with Feedback", folder, "Any File Type (*.*)");
+    // "*": files without a dot in their name are files too.
+    return QFileDialog::getOpenFileName(this, "Send File with Feedback", folder, "Any File Type (*)");
   };
 }
 
@@ -100,11 +122,14 @@ void TfrmWeb::BuildControls() {
   reDescription = new QPlainTextEdit;
   reDescription->setObjectName("reDescription");
   reDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Tab leaves the description, as it leaves every other field.
+  reDescription->setTabChangesFocus(true);
   lblDescription->setBuddy(reDescription);
   layout->addWidget(lblDescription);
   layout->addWidget(reDescription, 1);
 
   auto* fileCaption = new QLabel("Send the following file (file size can be up to 8 MB):");
+  fileCaption->setWordWrap(true);
   edSendFile = new QLineEdit;
   edSendFile->setObjectName("edSendFile");
   edSendFile->setReadOnly(true);
@@ -148,17 +173,33 @@ void TfrmWeb::SetWebSettings(const WebSettings& settings) { settings_ = settings
 bool TfrmWeb::UseService() { return client_.SetService(settings_.service); }
 
 bool TfrmWeb::WebMessageBox(const WebBox& box) {
+  // A box raised from the open form belongs to the form, and the form gets
+  // the keys again once it is closed: a key meant for the form must never
+  // reach the main window beneath it (Enter would press Start there).
+  QWidget* owner = isVisible() ? this : mainWindow_;
   QMessageBox message(IconOf(box.kind), QString::fromStdString(box.caption), QString::fromStdString(box.text),
-                      box.askYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, mainWindow_);
+                      box.askYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
   message.setDefaultButton(box.askYesNo ? QMessageBox::Yes : QMessageBox::Ok);
+  FitMessageBoxToText(message);
   QApplication::beep();
-  return message.exec() == QMessageBox::Yes;
+  const bool yes = message.exec() == QMessageBox::Yes;
+  if (owner == this && isVisible()) activateWindow();
+  return yes;
 }
 
 int32_t TfrmWeb::CheckVersion(uint32_t current, const std::string& finderPath, bool silent,
                               const std::string& productTitle) {
   UseService();
-  return ::CheckVersion(VersionCheckInput{current, finderPath, silent, productTitle}, client_, showBox_, openPage_);
+  if (silent) {
+    return ::CheckVersion(VersionCheckInput{current, finderPath, silent, productTitle}, client_, showBox_, openPage_);
+  }
+  WaitCursor wait;
+  return ::CheckVersion(VersionCheckInput{current, finderPath, silent, productTitle}, client_,
+                        [this, &wait](const WebBox& box) {
+                          wait.Release();
+                          return showBox_(box);
+                        },
+                        openPage_);
 }
 
 int32_t TfrmWeb::SetFeedbackInfo(const FeedbackInfo& info) {
@@ -168,9 +209,14 @@ int32_t TfrmWeb::SetFeedbackInfo(const FeedbackInfo& info) {
 
 bool TfrmWeb::ShowFeedback() {
   UseService();
-  if (!CheckFeedbackService(client_, settings_.siteHost, showBox_)) return false;
-  show();
-  return true;
+  WaitCursor wait;
+  const bool reachable = CheckFeedbackService(client_, settings_.siteHost, [this, &wait](const WebBox& box) {
+    wait.Release();
+    return showBox_(box);
+  });
+  wait.Release();
+  if (reachable) show();
+  return reachable;
 }
 
 void TfrmWeb::showEvent(QShowEvent* event) {
@@ -206,9 +252,10 @@ void TfrmWeb::cbFeedbackTypeChange() {
 void TfrmWeb::btnSendFileClick() {
   edSendFile->clear();
   chosenPath_.clear();
-  const QString path = chooseFile_(QString::fromStdString(info_.dialogFolder));
+  const QString path = chooseFile_(lastFolder_.isEmpty() ? QString::fromStdString(info_.dialogFolder) : lastFolder_);
   if (path.isEmpty()) return;
   const QFileInfo file(path);
+  lastFolder_ = file.absolutePath();
   if (auto problem = FileSizeProblem(file.fileName().toStdString(), file.size())) {
     showBox_(*problem);
     return;

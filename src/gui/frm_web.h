@@ -87,6 +87,7 @@ class TfrmWeb : public QDialog, public WebWorkListener {
   std::string typeWord_;
   std::string lastError_;
   std::string chosenPath_;  // the chosen file's full path; edSendFile shows its name
+  QString lastFolder_;      // the folder of the file chosen last; the dialog opens there
   bool uploading_ = false;
 
   QLineEdit* edName;

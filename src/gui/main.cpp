@@ -1,6 +1,7 @@
 // orvabsl: the updater's window.
 //   orvabsl [-rep] [-factory]          update an instrument on a serial port
 //   orvabsl --demo [--pace]            update a virtual HandRead 1.37 instead
+//   orvabsl --help                     print the usage and end
 // With --demo a virtual instrument runs on a pseudo-terminal inside the
 // program, is listed as "<port> Virtual HandRead (demo)" and selected; its
 // backup file goes to the "demo" folder inside the data folder, and the
@@ -8,18 +9,38 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
 #include "data_folder.h"
 #include "demo_instrument.h"
 #include "feedback_opening.h"
+#include "folders.h"
 #include "frm_main.h"
 #include "frm_web.h"
 #include "qt_settings_store.h"
 #include "web_settings.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: orvabsl [-rep] [-factory] [--demo [--pace]]\n"
+    "The updater's window: pick the instrument's port and press Start.\n"
+    "\n"
+    "Options:\n"
+    "  -rep        file mode: File > Open Firmware File... opens a TI-Text firmware file\n"
+    "  -factory    file mode with Settings > Don't Erase Data and Replace Serial Number\n"
+    "  --demo      update a virtual HandRead 1.37 on a pseudo-terminal inside the program\n"
+    "  --pace      with --demo: run the virtual instrument's line at 9600 baud\n"
+    "  -h, --help  print this help and exit\n";
+
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  }
+  return false;
+}
 
 int run(QApplication& application) {
   QStringList arguments = QCoreApplication::arguments();
@@ -65,6 +86,7 @@ int run(QApplication& application) {
   window.show();
   web = std::make_unique<TfrmWeb>(window.app().state().log.get(), &window);
   web->SetWebSettings(webSettings);
+  window.FollowFeedbackItem(web.get());
   window.SetVersionCheckHook([checkVersion] { checkVersion(false); });
   window.SetFeedbackHook([&web, &window, &webSettings] {
     const UpdaterState& state = window.app().state();
@@ -74,13 +96,15 @@ int run(QApplication& application) {
     info.versionText = state.loader->description();
     info.defaultRecipient = webSettings.recipient;
     info.alwaysAttached = {state.errorFileName, "", ""};
-    info.dialogFolder = ProgramFolder();
+    info.dialogFolder = AccountHomeFolder();
     web->SetFeedbackInfo(info);
     PrepareFeedbackErrorFile(*state.log, caption);
     web->ShowFeedback();
   });
   if (sim) window.app().AddExtraPort(sim->SlavePath(), DemoPortDisplayName(*sim));
   const int status = application.exec();
+  // The feedback window is a child of the main window: it goes first, once.
+  web.reset();
   if (sim) sim->Stop();
   return status;
 }
@@ -88,6 +112,11 @@ int run(QApplication& application) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The usage needs no display: it is printed before the window system is opened.
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName(kSettingsApplication);
   try {

@@ -44,7 +44,7 @@ struct FeedbackInfo {
   std::string registeredCompany;
   std::string defaultRecipient;   // used when the user names no representative
   std::array<std::string, 3> alwaysAttached;  // the error file, then two empty entries
-  std::string dialogFolder;       // where the file dialog opens
+  std::string dialogFolder;       // where the file dialog first opens (then: the folder last used)
 };
 
 // What the user entered.

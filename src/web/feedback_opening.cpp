@@ -12,7 +12,7 @@ void PrepareFeedbackErrorFile(OrvaLog& log, const std::string& caption) {
 }
 
 bool CheckFeedbackService(WebClient& client, const std::string& siteHost, const ShowWebBox& box) {
-  const WebReply reply = client.Get("/");
+  const WebReply reply = client.Get("/", kStatusOnly);
   if (!reply.ok) box(InternetAccessErrorBox(siteHost, reply.error));
   return reply.ok;
 }

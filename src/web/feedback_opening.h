@@ -18,6 +18,6 @@ constexpr long kFeedbackErrorFileTail = 32768;
 // under the tag `caption` instead.
 void PrepareFeedbackErrorFile(OrvaLog& log, const std::string& caption);
 
-// Requests the service's front page. On failure shows the internet access
-// error box naming `siteHost` and returns false.
+// Requests the service's front page, reading its status alone. On failure
+// shows the internet access error box naming `siteHost` and returns false.
 bool CheckFeedbackService(WebClient& client, const std::string& siteHost, const ShowWebBox& box);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHttpMultiPart>
 #include <QMimeDatabase>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -18,13 +19,18 @@ namespace {
 constexpr const char* kServiceConfirmation = "Script Completed";
 
 // A name inside a quoted header parameter: quotes and line breaks are
-// percent-encoded, so a file name cannot end the header or start a part.
+// percent-encoded, so a file name cannot end the header or start a part; so
+// are backslashes at its end, which would escape the closing quote (the
+// others stay, as Windows paths are full of them).
 QByteArray QuotedParameter(const std::string& text) {
+  const size_t kept = text.find_last_not_of('\\') + 1;  // npos + 1 is 0: all backslashes
   QByteArray quoted;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '"') quoted += "%22";
     else if (c == '\r') quoted += "%0D";
     else if (c == '\n') quoted += "%0A";
+    else if (i >= kept) quoted += "%5C";
     else quoted += c;
   }
   return quoted;
@@ -54,9 +60,16 @@ std::string FailureMessage(int error) {
 bool AttachFile(QHttpMultiPart& form, const std::string& path, const ShowWebBox* report) {
   const std::string name = std::filesystem::path(path).filename().string();
   std::string content;
-  const int error = -ReadRegularFileHead(path, SIZE_MAX, &content);
+  // One byte past the limit tells a file that grew too big since it was chosen.
+  const int error = -ReadRegularFileHead(path, static_cast<size_t>(kFeedbackFileMax) + 1, &content);
   if (error != 0) {
     if (report) (*report)(AttachErrorBox(name, FailureOf(error), FailureMessage(error)));
+    return false;
+  }
+  if (content.size() > static_cast<size_t>(kFeedbackFileMax)) {
+    uint64_t size = content.size();
+    FileSize(path, &size);  // the size it has now, for the box; at least what was read
+    if (report) (*report)(*FileSizeProblem(name, static_cast<int64_t>(std::max<uint64_t>(size, content.size()))));
     return false;
   }
   QHttpPart part;
@@ -80,7 +93,7 @@ int32_t PostFeedback(WebClient& client, const std::vector<FeedbackField>& fields
   }
   if (!chosenFile.empty() && !AttachFile(*form, chosenFile, &box)) return kWebAttachmentRefused;
 
-  const WebReply reply = client.Post(kFeedbackPath, form.release(), listener);
+  const WebReply reply = client.Post(kFeedbackPath, form.release(), kFeedbackReplyMax, listener);
   if (!reply.ok) {
     *error = reply.error;
     return kWebPostFailed;

@@ -18,9 +18,11 @@ inline constexpr const char* kFeedbackPath = "/php-bin/app_feedback.php";
 
 // Adds a file part named after the file (without its folder), carrying the
 // full path as its file name and the content type of its extension. The file
-// is read once, now; a symbolic link or anything but a regular file is
-// refused. On failure shows the file error box through `report` when it is
-// given and returns false.
+// is read once, now, at most one byte past the feedback's file size limit; a
+// file larger than the limit (it may have grown since it was chosen), a
+// symbolic link or anything but a regular file is refused. On failure shows
+// the file size or file error box through `report` when it is given and
+// returns false.
 bool AttachFile(QHttpMultiPart& form, const std::string& path, const ShowWebBox* report);
 
 // Posts the fields, each non-empty entry of `alwaysAttached` (unreported)

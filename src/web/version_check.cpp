@@ -51,7 +51,7 @@ int32_t CheckVersion(const VersionCheckInput& input, WebClient& client, const Sh
   found = VersionCheckReport{};
   if (input.finderPath.empty() || input.current == 0) return 0;
 
-  const WebReply reply = client.Get(input.finderPath);
+  const WebReply reply = client.Get(input.finderPath, kVersionAnswerMax);
   VersionAnswer answer;
   if (reply.ok) answer = ParseVersionAnswer(reply.body);
   else answer.status = kWebConnectFailed;

@@ -1,6 +1,6 @@
 // The HTTP client of the web services. A request runs the event loop while
-// it is pending, so the window stays alive, and ends after a time without
-// any transfer.
+// it is pending, so the window stays alive; it reads only what its caller
+// needs of the answer and ends at the limits of web_limits.h.
 #pragma once
 
 #include <QNetworkAccessManager>
@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "web_limits.h"
+
 class QHttpMultiPart;
 class QNetworkReply;
 class OrvaLog;
-
-// How long a request may go without sending or receiving anything.
-constexpr int kWebTransferTimeoutMs = 30000;
 
 enum class WebWorkMode { Read, Write };
 
@@ -29,7 +28,7 @@ class WebWorkListener {
 
 struct WebReply {
   bool ok = false;
-  std::string body;   // the reply's body
+  std::string body;   // the reply's body, at most what the request asked for
   std::string error;  // what went wrong when not ok
 };
 
@@ -39,26 +38,32 @@ bool IsServiceUrl(const std::string& url);
 class WebClient {
  public:
   // `log` receives a level-1 line for every failed request; it may be null.
-  explicit WebClient(OrvaLog* log = nullptr, int timeoutMs = kWebTransferTimeoutMs);
+  // `times` may be shortened by tests.
+  explicit WebClient(OrvaLog* log = nullptr, WebTimeLimits times = {});
 
   // The service every path is requested from: an http or https URL with a
   // host. Returns false (and keeps no service) for anything else.
   bool SetService(const std::string& url);
 
-  WebReply Get(const std::string& path, WebWorkListener* listener = nullptr);
-  // Posts a multipart form; the body is released when the request ends.
-  WebReply Post(const std::string& path, QHttpMultiPart* body, WebWorkListener* listener = nullptr);
+  // Requests `path`, reading at most `answerMax` bytes of the answer's body
+  // (kStatusOnly: none, the status decides); the connection is closed once
+  // they are read.
+  WebReply Get(const std::string& path, size_t answerMax, WebWorkListener* listener = nullptr);
+  // Posts a multipart form, reading at most `answerMax` bytes of the reply;
+  // the body is released when the request ends.
+  WebReply Post(const std::string& path, QHttpMultiPart* body, size_t answerMax,
+                WebWorkListener* listener = nullptr);
 
   // Closes the connections of the pending requests; each then fails.
   void Abort();
 
  private:
-  WebReply Wait(QNetworkReply* reply, WebWorkListener* listener);
+  WebReply Wait(QNetworkReply* reply, size_t answerMax, WebWorkListener* listener);
   QNetworkRequest Request(const std::string& path) const;
   WebReply Refuse(const std::string& path, const std::string& error);
 
   OrvaLog* log_;
-  int timeoutMs_;
+  WebTimeLimits times_;
   QUrl service_;
   QNetworkAccessManager manager_;
 };

@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <functional>
@@ -24,6 +26,7 @@ struct ShownDialog {
   std::string title;
   std::string text;  // a box's text; empty for a file dialog
   QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool linesWhole = true;  // every line of the text fits the box's width
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -110,6 +113,16 @@ class MainWindowTest : public ::testing::Test {
   }
 
  private:
+  static bool LinesWhole(const QMessageBox& box) {
+    const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+    if (!label) return false;
+    const QFontMetrics metrics(label->font());
+    for (const QString& line : box.text().split('\n')) {
+      if (metrics.horizontalAdvance(line) > label->contentsRect().width()) return false;
+    }
+    return true;
+  }
+
   // Boxes are answered OK, file dialogs cancelled.
   void Answer(QDialog& dialog) {
     auto* box = qobject_cast<QMessageBox*>(&dialog);
@@ -118,7 +131,7 @@ class MainWindowTest : public ::testing::Test {
       dialog.reject();
       return;
     }
-    dialogs.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon()});
+    dialogs.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon(), LinesWhole(*box)});
     box->button(QMessageBox::Ok)->click();
   }
 };

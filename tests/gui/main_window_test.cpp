@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <filesystem>
@@ -41,6 +42,7 @@ TEST_F(MainWindowTest, StartUpTextsAndMenuStatesFollowTheCommandLine) {
     EXPECT_EQ(Titles(), c.boxes);
     if (!c.boxes.empty()) {
       EXPECT_EQ(dialogs[0].icon, QMessageBox::Warning);
+      EXPECT_TRUE(dialogs[0].linesWhole);
       EXPECT_EQ(dialogs[0].text,
                 "WARNING: The HandRead Firmware Updater will erase all measurment data\n stored in your HandRead.\n\n"
                 " Please download any data you want to save before continuing.");
@@ -132,9 +134,28 @@ TEST_F(MainWindowTest, HelpBoxHasNoIconAndIsLogged) {
   Child<QAction>("Help2")->trigger();
   ASSERT_EQ(Titles(), std::vector<std::string>{"Help"});
   EXPECT_EQ(dialogs[0].icon, QMessageBox::NoIcon);
+  EXPECT_TRUE(dialogs[0].linesWhole);
   EXPECT_EQ(dialogs[0].text.rfind("The HandRead Firmware Updater replaces the firmware that operates your HandRead.\n", 0), 0u);
   EXPECT_NE(ReadWholeFile(frm->app().state().errorFileName).find("ErrorOK Told User:: The HandRead Firmware Updater replaces"),
             std::string::npos);
+}
+
+TEST_F(MainWindowTest, HelpOptionPrintsTheUsageWithoutAWindow) {
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  // No display at all: the usage needs none.
+  environment.remove("DISPLAY");
+  environment.remove("WAYLAND_DISPLAY");
+  environment.remove("QT_QPA_PLATFORM");
+  program.setProcessEnvironment(environment);
+  program.start(ORVABSL_PROGRAM, {"--help"});
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  const QString usage = QString::fromUtf8(program.readAllStandardOutput());
+  for (const char* option : {"Usage: orvabsl", "-rep", "-factory", "--demo", "--pace", "--help"}) {
+    EXPECT_TRUE(usage.contains(option)) << option << " in:\n" << usage.toStdString();
+  }
 }
 
 TEST_F(MainWindowTest, ReplaceSerialNumberShowsTheFieldWithFocusAndHidesItAgain) {

@@ -111,12 +111,61 @@ TEST_F(FeedbackPostTest, MissingErrorFileIsLeftOutSilently) {
 }
 
 TEST_F(FeedbackPostTest, FileNameCannotBreakThePartHeader) {
-  const std::string odd = write("a\"b\r\nContent-Type: evil.txt", "body");
-  EXPECT_EQ(post(odd), kWebFeedbackSent);
-  const auto parts = FormParts(server.requests.at(0));
-  ASSERT_EQ(parts.size(), kFields.size() + 1);
-  EXPECT_EQ(parts.back().name, "a%22b%0D%0AContent-Type: evil.txt");
-  EXPECT_EQ(parts.back().body, "body");
+  struct NameCase {
+    std::string name;
+    const char* sent;
+  };
+  const NameCase cases[] = {
+      {"a\"b\r\nContent-Type: evil.txt", "a%22b%0D%0AContent-Type: evil.txt"},
+      // A backslash before the closing quote would escape it; the others stay.
+      {"notes\\", "notes%5C"},
+      {"C:\\logs\\run\\\\", "C:\\logs\\run%5C%5C"},
+  };
+  for (const NameCase& c : cases) {
+    server.requests.clear();
+    const std::string odd = write(c.name, "body");
+    EXPECT_EQ(post(odd), kWebFeedbackSent) << c.sent;
+    const auto parts = FormParts(server.requests.at(0));
+    ASSERT_EQ(parts.size(), kFields.size() + 1) << c.sent;
+    EXPECT_EQ(parts.back().name, c.sent);
+    EXPECT_FALSE(parts.back().disposition.contains("\\\"")) << parts.back().disposition.toStdString();
+    EXPECT_TRUE(parts.back().fileName.endsWith(c.sent)) << parts.back().fileName.toStdString();
+    EXPECT_EQ(parts.back().body, "body");
+  }
+}
+
+TEST_F(FeedbackPostTest, ChosenFileIsMeasuredAgainWhenSent) {
+  struct SizeCase {
+    uint64_t size;
+    int32_t result;
+    const char* shownSize;  // in the box; "" for none
+  };
+  const SizeCase cases[] = {
+      {8388608, kWebFeedbackSent, ""},
+      {8388609, kWebAttachmentRefused, "(this file is 8.0 MB)"},
+      // Only its first 8 MB and one byte are read.
+      {200 * 1048576ull, kWebAttachmentRefused, "(this file is 200.0 MB)"},
+  };
+  for (const SizeCase& c : cases) {
+    // Chosen small, grown since.
+    const std::string chosen = write("grows.bin", "6bytes");
+    fs::resize_file(chosen, c.size);
+    server.requests.clear();
+    boxes.shown.clear();
+    EXPECT_EQ(post(chosen), c.result) << c.size;
+    if (c.shownSize[0] == '\0') {
+      EXPECT_TRUE(boxes.shown.empty()) << c.size;
+      ASSERT_EQ(server.requests.size(), 1u);
+      EXPECT_EQ(FormParts(server.requests[0]).back().body.size(), static_cast<qsizetype>(c.size));
+      continue;
+    }
+    EXPECT_TRUE(server.requests.empty()) << c.size;
+    ASSERT_EQ(boxes.shown.size(), 1u) << c.size;
+    EXPECT_EQ(boxes.shown[0].caption, "File Size Error");
+    EXPECT_EQ(boxes.shown[0].kind, WebBoxKind::Error);
+    EXPECT_NE(boxes.shown[0].text.find(c.shownSize), std::string::npos) << boxes.shown[0].text;
+    EXPECT_EQ(boxes.shown[0].text.rfind("The file \"grows.bin\" is too big.", 0), 0u);
+  }
 }
 
 // Closes the client's connection as soon as the upload has started.

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,7 +19,9 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "feedback_contacts.h"
 #include "feedback_post.h"
@@ -227,6 +230,105 @@ TEST_F(FrmWebTest, ChosenFileLimitAndDisappearance) {
   EXPECT_EQ(boxes.shown[1].caption, "Error Reading File");
   EXPECT_EQ(posts(), 0u);
   EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(FrmWebTest, EveryLabelShowsWhole) {
+  ASSERT_TRUE(form->ShowFeedback());
+  for (const QLabel* label : form->findChildren<QLabel*>()) {
+    if (!label->isVisible()) continue;
+    const std::string text = label->text().toStdString();
+    if (label->wordWrap()) {
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << text;
+    } else {
+      EXPECT_GE(label->width(), label->sizeHint().width()) << text;
+    }
+  }
+}
+
+TEST_F(FrmWebTest, TabLeavesTheDescription) {
+  ASSERT_TRUE(form->ShowFeedback());
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  auto* description = child<QPlainTextEdit>("reDescription");
+  description->setFocus();
+  QTest::keyClicks(description, "drifts");
+  QTest::keyClick(description, Qt::Key_Tab);
+  EXPECT_EQ(description->toPlainText(), "drifts");
+  EXPECT_FALSE(description->hasFocus());
+}
+
+TEST_F(FrmWebTest, FileDialogOpensWhereTheLastFileCameFrom) {
+  std::vector<QString> folders;
+  form->SetFileChooser([&](const QString& folder) {
+    folders.push_back(folder);
+    return chosen;
+  });
+  FeedbackInfo info;
+  info.dialogFolder = dir.file("home");
+  form->SetFeedbackInfo(info);
+  ASSERT_TRUE(form->ShowFeedback());
+  std::filesystem::create_directory(dir.file("reports"));
+  chosen = QString::fromStdString(file("reports/trace", 10));
+  click("btnSendFile");
+  chosen.clear();  // cancelled
+  click("btnSendFile");
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[0].toStdString(), dir.file("home"));
+  EXPECT_EQ(folders[1].toStdString(), dir.file("reports"));
+}
+
+TEST_F(FrmWebTest, ChosenFileThatGrewIsRefusedAtSend) {
+  ASSERT_TRUE(form->ShowFeedback());
+  chosen = QString::fromStdString(file("notes.txt", 6));
+  click("btnSendFile");
+  ASSERT_EQ(edit("edSendFile")->text(), "notes.txt");
+  std::filesystem::resize_file(chosen.toStdString(), 200 * 1048576ull);
+  fill("Ann", "", "555", 1);
+  click("btnSend");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "File Size Error");
+  EXPECT_NE(boxes.shown[0].text.find("(this file is 200.0 MB)"), std::string::npos);
+  EXPECT_EQ(posts(), 0u);
+  EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(FrmWebTest, BusyCursorWhileARequestTheUserAskedForWaits) {
+  struct WaitCase {
+    const char* name;
+    std::function<void()> request;
+    bool busy;
+  };
+  server.answer(kFinderPath, {200, "1.38 http://www.orvalis.com/hr.html"});
+  const WaitCase cases[] = {
+      {"menu version check", [this] { form->CheckVersion(138, kFinderPath, false, "HandRead Firmware Updater"); }, true},
+      {"start-up version check", [this] { form->CheckVersion(138, kFinderPath, true, "HandRead Firmware Updater"); },
+       false},
+      {"feedback service check", [this] { form->ShowFeedback(); }, true},
+      {"feedback service away",
+       [this] {
+         server.answer("/", {404, "gone"});
+         form->ShowFeedback();
+       },
+       true},
+  };
+  const auto waitCursor = [] {
+    return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+  };
+  for (const WaitCase& c : cases) {
+    std::optional<bool> busyWhileWaiting;
+    server.onRequest = [&](const RecordedRequest&) { busyWhileWaiting = waitCursor(); };
+    bool busyAtBox = false;
+    form->SetBoxHandler([&](const WebBox&) {
+      busyAtBox = waitCursor();
+      return false;
+    });
+    c.request();
+    ASSERT_TRUE(busyWhileWaiting.has_value()) << c.name;
+    EXPECT_EQ(*busyWhileWaiting, c.busy) << c.name;
+    EXPECT_FALSE(busyAtBox) << c.name;
+    EXPECT_FALSE(waitCursor()) << c.name;
+    form->close();
+  }
 }
 
 TEST_F(FrmWebTest, ClosingDuringAnUploadAbortsIt) {

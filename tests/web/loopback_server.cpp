@@ -1,7 +1,11 @@
 #include "loopback_server.h"
 
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -24,23 +28,45 @@ QByteArray HeaderParameter(const QByteArray& value, const QByteArray& parameter)
   return value.mid(at, end < 0 ? -1 : end - at).trimmed();
 }
 
+QByteArray Head(const CannedReply& reply, bool withLength) {
+  QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Canned\r\nContent-Type: text/plain\r\n";
+  if (withLength) head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+  if (!reply.location.isEmpty()) head += "Location: " + reply.location + "\r\n";
+  return head + "Connection: close\r\n\r\n";
+}
+
 }  // namespace
 
-LoopbackServer::LoopbackServer() {
-  server_.listen(QHostAddress::LocalHost, 0);
-  QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+LoopbackServer::LoopbackServer(const TlsIdentity* tls) : tls_(tls != nullptr) {
+  if (tls) {
+    auto server = std::make_unique<QSslServer>();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(tls->certificate);
+    configuration.setPrivateKey(tls->key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(configuration);
+    server_ = std::move(server);
+  } else {
+    server_ = std::make_unique<QTcpServer>();
+  }
+  server_->listen(QHostAddress::LocalHost, 0);
+  QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
       QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
       QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      QObject::connect(socket, &QObject::destroyed, this, [this, socket] { received_.erase(socket); });
     }
   });
 }
 
-std::string LoopbackServer::url() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
+std::string LoopbackServer::url() const {
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(server_->serverPort());
+}
 
 void LoopbackServer::serve(QTcpSocket* socket) {
-  QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
-  socket->setProperty("buffer", buffer);
+  // Appended in place: an upload of megabytes arrives in many pieces.
+  QByteArray& buffer = received_[socket];
+  buffer += socket->readAll();
   const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
   if (headEnd < 0) return;
 
@@ -59,16 +85,79 @@ void LoopbackServer::serve(QTcpSocket* socket) {
   if (received < length) return;
 
   request.body = buffer.mid(headEnd + 4, length);
-  socket->setProperty("buffer", QByteArray());
+  buffer.clear();
   requests.push_back(request);
+  if (onRequest) onRequest(request);
 
   auto known = replies_.find(request.path);
   const CannedReply reply = known != replies_.end() ? known->second : CannedReply{404, "no such page"};
+  if (reply.held) {
+    held_.push_back({socket, request.path});
+    QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+      const auto waiting = std::find_if(held_.begin(), held_.end(), [socket](const HeldRequest& h) { return h.socket == socket; });
+      if (waiting == held_.end()) return;
+      held_.erase(waiting);
+      ++heldGivenUp;
+    });
+    return;
+  }
+  send(socket, reply);
+}
+
+void LoopbackServer::releaseHeld() {
+  std::vector<HeldRequest> waiting;
+  waiting.swap(held_);
+  for (const HeldRequest& h : waiting) {
+    if (!h.socket) continue;
+    auto known = replies_.find(h.path);
+    send(h.socket, known != replies_.end() ? known->second : CannedReply{404, "no such page"});
+  }
+}
+
+void LoopbackServer::send(QTcpSocket* socket, const CannedReply& reply) {
   if (reply.silent) return;
-  socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Canned\r\nContent-Type: text/plain\r\n" +
-                "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                reply.body);
+  if (reply.endless) return sendEndless(socket, reply);
+  if (reply.trickleMs > 0) return trickle(socket, reply);
+  socket->write(Head(reply, true) + reply.body);
   socket->disconnectFromHost();
+}
+
+void LoopbackServer::sendEndless(QTcpSocket* socket, const CannedReply& reply) {
+  endless = EndlessCount{};
+  // A small send buffer: what the system holds on the server's side stays small.
+  socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kEndlessPiece);
+  const QByteArray filler(kEndlessPiece, ' ');
+  // Keeps one piece waiting in the socket, generated as the system takes the last.
+  const auto more = [socket, filler] {
+    if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < kEndlessPiece) {
+      socket->write(filler);
+    }
+  };
+  QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this, more](qint64 written) {
+    if (endless.closed) return;
+    endless.sent += written;
+    more();
+  });
+  const auto closed = [this] { endless.closed = true; };
+  QObject::connect(socket, &QTcpSocket::disconnected, this, closed);
+  QObject::connect(socket, &QTcpSocket::errorOccurred, this, closed);
+  socket->write(Head(reply, false) + reply.body);
+  more();
+}
+
+void LoopbackServer::trickle(QTcpSocket* socket, const CannedReply& reply) {
+  socket->write(Head(reply, true));
+  trickled = 0;
+  auto* timer = new QTimer(socket);
+  QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer, body = reply.body] {
+    if (trickled >= body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+      timer->stop();
+      socket->disconnectFromHost();
+      return;
+    }
+    socket->write(body.mid(trickled++, 1));
+  });
+  timer->start(reply.trickleMs);
 }
 
 std::vector<FormPart> FormParts(const RecordedRequest& request) {
@@ -88,6 +177,7 @@ std::vector<FormPart> FormParts(const RecordedRequest& request) {
     for (const QByteArray& line : raw.left(headEnd).split('\n')) {
       const QByteArray header = line.trimmed();
       if (header.toLower().startsWith("content-disposition:")) {
+        part.disposition = header.mid(header.indexOf(':') + 1).trimmed();
         part.name = HeaderParameter(header, "name");
         part.fileName = HeaderParameter(header, "filename");
       } else if (header.toLower().startsWith("content-type:")) {

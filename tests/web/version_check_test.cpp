@@ -148,7 +148,7 @@ TEST_F(VersionCheckTest, NothingToCheckRequestsNothing) {
 }
 
 TEST_F(VersionCheckTest, ServiceThatNeverAnswersTimesOut) {
-  WebClient impatient(&log, 200);
+  WebClient impatient(&log, {200, kWebDeadlineMs});
   ASSERT_TRUE(impatient.SetService(server.url()));
   server.answer(kPath, {200, "", true});
   VersionCheckReport report;
