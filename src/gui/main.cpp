@@ -96,7 +96,7 @@ int run(QApplication& application) {
     info.versionText = state.loader->description();
     info.defaultRecipient = webSettings.recipient;
     info.alwaysAttached = {state.errorFileName, "", ""};
-    info.dialogFolder = AccountHomeFolder();
+    info.dialogFolder = HomeFolder();
     web->SetFeedbackInfo(info);
     PrepareFeedbackErrorFile(*state.log, caption);
     web->ShowFeedback();

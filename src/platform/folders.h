@@ -7,6 +7,10 @@
 // The folder the running program lies in, ending in '/'; "./" when unknown.
 std::string ProgramFolder();
 
+// The user's home folder: $HOME when it is an absolute path, else the
+// account's entry in the system's user list; "" when unknown.
+std::string HomeFolder();
+
 // The user's folders that programs keep their files in.
 enum class UserFolderKind { Data, Configuration };
 

@@ -35,13 +35,17 @@ std::string accountHomeFolder() {
 
 }  // namespace
 
+std::string HomeFolder() {
+  const char* homeVariable = getenv("HOME");
+  return isAbsolute(homeVariable) ? std::string(homeVariable) : accountHomeFolder();
+}
+
 std::string UserFolder(UserFolderKind kind) {
   const bool data = kind == UserFolderKind::Data;
   if (const char* named = getenv(data ? "XDG_DATA_HOME" : "XDG_CONFIG_HOME"); isAbsolute(named)) {
     return named + std::string(kUpdaterSubfolder);
   }
-  const char* homeVariable = getenv("HOME");
-  const std::string home = isAbsolute(homeVariable) ? std::string(homeVariable) : accountHomeFolder();
+  const std::string home = HomeFolder();
   if (home.empty()) return std::string();
   return home + (data ? "/.local/share" : "/.config") + kUpdaterSubfolder;
 }
