@@ -8,4 +8,8 @@ function(orva_add_test)
   # The GoogleTest headers are compiled once, in the test support library.
   target_precompile_headers(${T_NAME} REUSE_FROM orva_test_support)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(TARGET orva_wine_prefix)
+    # Listing the cases runs the program under wine.
+    add_dependencies(${T_NAME} orva_wine_prefix)
+  endif()
 endfunction()
