@@ -17,3 +17,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# The cross compiler crashes on the suites' precompiled GoogleTest headers:
+# each suite compiles them itself.
+set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)

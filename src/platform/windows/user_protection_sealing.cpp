@@ -43,9 +43,11 @@ bool bytesOfBase64(std::string_view text, std::vector<BYTE>* bytes) {
     return false;
   }
   bytes->resize(length);
-  return CryptStringToBinaryA(text.data(), textLength, CRYPT_STRING_BASE64, bytes->data(), &length, nullptr,
-                              nullptr) &&
-         (bytes->resize(length), true);
+  if (!CryptStringToBinaryA(text.data(), textLength, CRYPT_STRING_BASE64, bytes->data(), &length, nullptr, nullptr)) {
+    return false;
+  }
+  bytes->resize(length);
+  return true;
 }
 
 }  // namespace
