@@ -40,9 +40,10 @@ TEST_F(SealingAcrossSystemsTest, OwnSealingRoundTripsUnderItsOwnMark) {
   ASSERT_EQ(box.Open(sealed, &opened), 1);
   EXPECT_EQ(opened, "apn-secret");
 
-  // One character changed inside the sealed part: it no longer opens.
+  // One character changed near the end of the sealed part (the sealed text
+  // and its check, not a header a sealing may ignore): it no longer opens.
   std::string edited = sealed;
-  char& changed = edited[edited.size() / 2 + OwnSealMark().size() / 2];
+  char& changed = edited[edited.size() - 8];
   changed = changed == 'A' ? 'B' : 'A';
   opened = "left over";
   EXPECT_EQ(box.Open(edited, &opened), kCredentialUnreadable);
