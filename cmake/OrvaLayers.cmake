@@ -9,4 +9,8 @@ function(orva_add_test)
   target_precompile_headers(${T_NAME} REUSE_FROM orva_test_support)
   # Each case carries its suite's name as a label, so a stage can run chosen suites.
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${T_NAME})
+  if(TARGET orva_wine_prefix)
+    # Listing the cases runs the program under wine.
+    add_dependencies(${T_NAME} orva_wine_prefix)
+  endif()
 endfunction()

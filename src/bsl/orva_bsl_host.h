@@ -11,6 +11,7 @@
 #include "bsl_codes.h"
 #include "builtin_image.h"
 #include "orva_serial.h"
+#include "printf_format.h"
 
 // The word "boot" must be given before the instrument starts its loader.
 inline constexpr const char* kDefaultBootGuardWord = "OBSL";
@@ -106,7 +107,7 @@ class OrvaBSLHost : public OrvaSerial {
   // Calls the hook when the progress flag is set; true means go on.
   bool ReportProgress(uint32_t total, uint32_t done, int32_t stage, char kind);
   bool StopRequested() const { return stopRequested_ && stopRequested_(); }
-  void Log(uint32_t level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  void Log(uint32_t level, const char* format, ...) const ORVA_PRINTF_FORMAT(3, 4);
 
   int32_t loaderVersion_ = 0;
   std::string description_;

@@ -1,5 +1,8 @@
 #include "cli_commands.h"
 
+// The demo (an instrument on a pseudo-terminal) and the web commands (over
+// QtNetwork) are built where their parts are: ORVA_CLI_DEMO, ORVA_CLI_WEB.
+
 CliRun SetupPortsCommand(CLI::App& command);
 CliRun SetupIdentifyCommand(CLI::App& command);
 CliRun SetupFlashCommand(CLI::App& command);
@@ -9,9 +12,13 @@ CliRun SetupSessionCommand(CLI::App& command);
 CliRun SetupSettingsCommand(CLI::App& command);
 CliRun SetupUpdateCommand(CLI::App& command);
 CliRun SetupStationCommand(CLI::App& command);
+#if ORVA_CLI_DEMO
 CliRun SetupDemoCommand(CLI::App& command);
+#endif
+#if ORVA_CLI_WEB
 CliRun SetupCheckVersionCommand(CLI::App& command);
 CliRun SetupFeedbackCommand(CLI::App& command);
+#endif
 
 namespace {
 
@@ -25,9 +32,13 @@ const CliCommand kCommands[] = {
     {"settings", "save an instrument's settings to a file, or restore them from one", SetupSettingsCommand},
     {"update", "update an instrument's firmware, keeping its settings", SetupUpdateCommand},
     {"station", "update each instrument as it is plugged in, several at once, until Ctrl-C", SetupStationCommand},
+#if ORVA_CLI_DEMO
     {"demo", "update a virtual HandRead 1.37 to the built-in firmware, without hardware", SetupDemoCommand},
+#endif
+#if ORVA_CLI_WEB
     {"check-version", "ask the version service whether newer firmware exists", SetupCheckVersionCommand},
     {"feedback", "send a feedback, the error file and a chosen file to Orvalis", SetupFeedbackCommand},
+#endif
 };
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli_app.h"
+#include "program_arguments.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  std::vector<const char*> words;
+  for (const std::string& argument : arguments) words.push_back(argument.c_str());
   CliEnvironment environment{&std::cout, &std::cerr, PortEnumOptions()};
-  return RunCli(argc, argv, environment);
+  return RunCli(static_cast<int>(words.size()), words.data(), environment);
 }

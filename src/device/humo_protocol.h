@@ -10,6 +10,7 @@
 #include "channel_options.h"
 #include "device_settings_record.h"
 #include "orva_serial.h"
+#include "printf_format.h"
 
 class Humo_Protocol : public OrvaSerial {
  public:
@@ -49,7 +50,7 @@ class Humo_Protocol : public OrvaSerial {
   const char* answerBuffer() const { return answer_.get(); }
 
   // Writes one log line with the port name as the tag.
-  void Log(uint32_t level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  void Log(uint32_t level, const char* format, ...) const ORVA_PRINTF_FORMAT(3, 4);
 
   void setProgressHook(ProgressHook hook) { progressHook_ = std::move(hook); }
   const ProgressHook& progressHook() const { return progressHook_; }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "printf_format.h"
+
 // Message levels.
 enum : uint32_t {
   kLogSilent = 0,
@@ -25,9 +27,9 @@ class OrvaLog {
   // Returns the characters written, or 0 when filtered or the file cannot be
   // opened. The file is opened and closed per line.
   int LogPrint(uint32_t level, const char* tag, const char* format, ...)
-      __attribute__((format(printf, 4, 5)));
+      ORVA_PRINTF_FORMAT(4, 5);
   int LogPrintV(uint32_t level, const char* tag, const char* format, va_list args)
-      __attribute__((format(printf, 4, 0)));
+      ORVA_PRINTF_FORMAT(4, 0);
 
   // Length of the file in bytes, or the negated errno when it cannot be opened.
   int32_t LogSize() const;

@@ -92,6 +92,7 @@ int32_t OrvaSerial::DSOpen(const std::string& portName, int32_t baud) {
   }
   baudRate_ = rate;
   line_ = std::move(line);
+  if (!line_->ModemLinesRaised()) LogPort(kLogMilestone, "DSOpen could not raise DTR and RTS on comm port");
 
   if (!readBuffer_) {
     readBuffer_ = new (std::nothrow) char[kReadBufferSize];

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "orva_log.h"
+#include "printf_format.h"
 #include "serial_line.h"
 #include "timing.h"
 
@@ -78,7 +79,7 @@ class OrvaSerial {
   // the first DSOpen; the link then uses it and never frees it.
   void InstallReadBuffer(char* buffer);
   // Logs with the port name as the tag.
-  void LogPort(uint32_t level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  void LogPort(uint32_t level, const char* format, ...) const ORVA_PRINTF_FORMAT(3, 4);
 
  private:
   enum class ReadOutcome { Data, Empty, Failed };

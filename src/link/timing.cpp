@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "local_time.h"
+#include "monotonic_clock.h"
 
 namespace {
 
@@ -20,17 +21,8 @@ EventPumpHook& pumpHook() {
 
 class MonotonicClock : public LineClock {
  public:
-  uint32_t Milliseconds() override {
-    struct timespec t {};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    uint64_t ms = static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(ms);
-  }
-  void Sleep(uint32_t ms) override {
-    struct timespec t {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0) {
-    }
-  }
+  uint32_t Milliseconds() override { return static_cast<uint32_t>(MonotonicMilliseconds()); }
+  void Sleep(uint32_t ms) override { SleepMilliseconds(ms); }
 };
 
 }  // namespace

@@ -59,4 +59,7 @@ class SerialLine {
   virtual int32_t SetRate(int32_t baud) = 0;
   // The system's number for the open port, for log lines.
   virtual int32_t Handle() const = 0;
+  // Whether the open raised DTR and RTS. A line that has no modem lines (a
+  // pseudo-terminal seen as a COM port) refuses them and works without.
+  virtual bool ModemLinesRaised() const { return true; }
 };

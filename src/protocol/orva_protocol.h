@@ -13,6 +13,7 @@
 #include "instrument_settings_record.h"
 #include "instrument_types.h"
 #include "orva_sdi12.h"
+#include "printf_format.h"
 #include "record_set.h"
 
 struct SettingPart;
@@ -52,7 +53,7 @@ class Orva_protocol {
 
   OrvaLog* log() const { return log_; }
   // Writes one log line with the tag "Orva_protocol" (nothing without a log).
-  void Log(uint32_t level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  void Log(uint32_t level, const char* format, ...) const ORVA_PRINTF_FORMAT(3, 4);
 
   // Takes a new access code: 1, or -11 when it is not 1 to 8 decimal digits
   // (the old one stays).

@@ -15,6 +15,7 @@
 #include "files.h"
 #include "instrument_settings_table.h"
 #include "orva_protocol.h"
+#include "printf_format.h"
 #include "protocol_codes.h"
 #include "settings_file.h"
 #include "settings_file_shared.h"
@@ -22,7 +23,7 @@
 namespace {
 
 // Appends one formatted line.
-void appendLine(std::string& body, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendLine(std::string& body, const char* format, ...) ORVA_PRINTF_FORMAT(2, 3);
 void appendLine(std::string& body, const char* format, ...) {
   va_list args;
   va_start(args, format);

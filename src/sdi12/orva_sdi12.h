@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "humo_protocol.h"
+#include "printf_format.h"
 #include "sdi12_answers.h"
 
 class OrvaSDI12 {
@@ -79,7 +80,7 @@ class OrvaSDI12 {
 
  private:
   // Writes one log line at level 30 with the tag "OrvaSDI12".
-  void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+  void Log(const char* format, ...) const ORVA_PRINTF_FORMAT(2, 3);
   // The bytes for the comm device: '|' three times 30 ms apart, then "?!".
   // True when the bus answered.
   bool ProbeBus();

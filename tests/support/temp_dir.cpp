@@ -1,12 +1,18 @@
 #include "temp_dir.h"
 
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <stdlib.h>
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orva-test-XXXXXX").string();
-  if (mkdtemp(pattern.data())) path_ = pattern;
+  // A new folder under a random name: made only when the name is free.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("orva-test-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(folder, error)) path_ = folder.string();
+  }
 }
 
 TempDir::~TempDir() {

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""orvabsl-cli.exe under wine against orva-sim, end to end.
+
+orva-sim (the Linux program) serves a virtual instrument on a pseudo-terminal;
+the terminal is linked into the wine prefix's dosdevices folder as a COM port,
+so the Windows program opens it as \\\\.\\COMn through its own serial line.
+
+    cli_under_wine.py --wine WINE --prefix DIR --cli orvabsl-cli.exe
+                      --sim orva-sim --port N CASE
+
+CASE: update, settings-round-trip, cable-cut, non-ascii-data-folder.
+Exits 0 when the case holds; prints what differs otherwise.
+"""
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILT_IN_VERSION = 138
+RUN_SECONDS = 600
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Sim:
+    """orva-sim on a pseudo-terminal, linked into the prefix as COMn."""
+
+    def __init__(self, args, folder, extra=()):
+        self.state_file = os.path.join(folder, "state.json")
+        self.process = subprocess.Popen(
+            [args.sim, "--type", "HR", "--version", "1.37", "--state", self.state_file, *extra],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.slave = self.process.stdout.readline().strip()
+        check(self.slave.startswith("/dev/"), "orva-sim printed no port: %r" % self.slave)
+        self.link = os.path.join(args.prefix, "dosdevices", "com%d" % args.port)
+        if os.path.lexists(self.link):
+            os.remove(self.link)
+        os.symlink(self.slave, self.link)
+        self.state_at_start = self.wait_for_state()
+
+    def wait_for_state(self):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                with open(self.state_file, encoding="utf-8") as f:
+                    return json.load(f)
+            except (OSError, ValueError):
+                time.sleep(0.05)
+        raise Failure("orva-sim wrote no state")
+
+    def state(self):
+        # The state is rewritten on every change; a reader may meet it half written.
+        for _ in range(50):
+            try:
+                with open(self.state_file, encoding="utf-8") as f:
+                    return json.load(f)
+            except ValueError:
+                time.sleep(0.1)
+        raise Failure("the state file does not read")
+
+    def power_cycle(self):
+        """Switches the instrument off and on: a cut cable plugged in again."""
+        self.process.send_signal(signal.SIGUSR1)
+        time.sleep(0.5)
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        if os.path.lexists(self.link):
+            os.remove(self.link)
+
+
+def run_cli(args, *cli_args):
+    """orvabsl-cli.exe --json ...: its exit status and its one JSON object."""
+    env = dict(os.environ, WINEPREFIX=args.prefix, WINEDEBUG="-all")
+    done = subprocess.run([args.wine, args.cli, "--json", *cli_args], env=env, capture_output=True,
+                          timeout=RUN_SECONDS)
+    out = done.stdout.decode("utf-8", "replace")
+    try:
+        report = json.loads(out)
+    except ValueError:
+        raise Failure("no JSON object on stdout (status %d): %r\n%s" %
+                      (done.returncode, out, done.stderr.decode("utf-8", "replace")))
+    return done.returncode, report
+
+
+def windows_path(path):
+    """The path as the Windows program names it: on wine's Z: drive."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def update(args, sim, data_folder):
+    status, report = run_cli(args, "--data-dir", windows_path(data_folder), "update", "--port",
+                             "COM%d" % args.port, "--yes")
+    return status, report
+
+
+def case_update(args, folder):
+    sim = Sim(args, folder)
+    try:
+        status, report = update(args, sim, os.path.join(folder, "data"))
+        check(status == 0 and report["result"] == 1, "the update failed: %s" % json.dumps(report))
+        check(report["identity"]["versionText"] == "HR 1.37", "identity: %s" % report["identity"])
+        check(report["newVersion"] == BUILT_IN_VERSION, "new version: %s" % report.get("newVersion"))
+        after = sim.state()
+        check(after["versionText"] == "HR 1.38" and after["imageComplete"], "instrument: %s" % after["versionText"])
+        check(after["settings"] == sim.state_at_start["settings"],
+              "settings changed: %s -> %s" % (sim.state_at_start["settings"], after["settings"]))
+        check(not after["reservedViolations"], "reserved flash written: %s" % after["reservedViolations"])
+    finally:
+        sim.stop()
+
+
+def case_settings_round_trip(args, folder):
+    sim = Sim(args, folder)
+    settings_file = os.path.join(folder, "HR settings.txt")
+    port = "COM%d" % args.port
+    try:
+        status, report = run_cli(args, "--data-dir", windows_path(os.path.join(folder, "data")), "settings",
+                                 "save", "--port", port, "--out", windows_path(settings_file))
+        check(status == 0 and report["result"] >= 1, "save failed: %s" % json.dumps(report))
+        with open(settings_file, "rb") as f:
+            saved = f.read()
+        check(b"FIELD07" in saved, "the saved file lacks the instrument's name")
+        sim.stop()
+        # A fresh instrument of the same kind takes the saved settings.
+        sim = Sim(args, folder, ["--sn", "HR1-09999"])
+        status, report = run_cli(args, "--data-dir", windows_path(os.path.join(folder, "data")), "settings",
+                                 "restore", "--port", port, "--in", windows_path(settings_file))
+        check(status == 0 and report["result"] >= 1, "restore failed: %s" % json.dumps(report))
+        restored = sim.state()["settings"]
+        for key in ("name", "units", "contr", "cal", "adc15", "adc30"):
+            check(key in restored, "setting %s missing after restore" % key)
+        check(restored["name"] == "FIELD07", "name after restore: %s" % restored["name"])
+    finally:
+        sim.stop()
+
+
+def case_cable_cut(args, folder):
+    sim = Sim(args, folder, ["--cut-after", "200"])
+    try:
+        status, report = update(args, sim, os.path.join(folder, "data"))
+        check(status == 1 and report["result"] < 0, "the cut run did not fail: %s" % json.dumps(report))
+        check(sim.state()["cableCut"], "the cable was not cut")
+        check(sim.state()["versionText"] != "HR 1.38", "the cut run finished the image")
+        sim.power_cycle()
+        status, report = update(args, sim, os.path.join(folder, "data"))
+        check(status == 0 and report["result"] == 1, "the run after the cut failed: %s" % json.dumps(report))
+        after = sim.state()
+        check(after["versionText"] == "HR 1.38" and after["imageComplete"], "instrument: %s" % after["versionText"])
+    finally:
+        sim.stop()
+
+
+def case_non_ascii_data_folder(args, folder):
+    data_folder = os.path.join(folder, "Données Ölçüm 数据")
+    sim = Sim(args, folder)
+    try:
+        status, report = update(args, sim, data_folder)
+        check(status == 0 and report["result"] == 1, "the update failed: %s" % json.dumps(report))
+        check(os.path.isdir(data_folder), "no data folder %s" % data_folder)
+        names = os.listdir(data_folder)
+        check(any(name.endswith(".errors.txt") for name in names), "no log in the data folder: %s" % names)
+        check(report["log"].startswith(windows_path(data_folder).replace("\\", "/")) or
+              report["log"].startswith(windows_path(data_folder)), "log elsewhere: %s" % report["log"])
+        with open(os.path.join(data_folder, [n for n in names if n.endswith(".errors.txt")][0]), "rb") as f:
+            check(b"successfully" in f.read().lower(), "the log does not tell the update's end")
+        after = sim.state()
+        check(after["settings"] == sim.state_at_start["settings"], "settings changed")
+    finally:
+        sim.stop()
+
+
+CASES = {
+    "update": case_update,
+    "settings-round-trip": case_settings_round_trip,
+    "cable-cut": case_cable_cut,
+    "non-ascii-data-folder": case_non_ascii_data_folder,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="orva-wine-") as folder:
+        try:
+            CASES[args.case](args, folder)
+        except Failure as failure:
+            print("FAILED:", failure)
+            return 1
+    print("passed:", args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
