@@ -48,12 +48,13 @@ int32_t readWholeFile(FILE* f, std::string* data) {
 
 int32_t OrvaBSLHost::BSLLoadTIFile(const std::string& path) {
   const uint32_t start = DSMilliseconds();
+  // A folder is no file: it is refused as reading one is refused, not
+  // mistaken for a file too large to hold (some systems open it for
+  // reading, others deny the access).
+  const bool folder = IsFolder(path);
   errno = 0;
-  File file(std::fopen(path.c_str(), "rb"));
-  int err = file ? 0 : (errno != 0 ? errno : EIO);
-  // A directory opens for reading here but is no file: it is refused as the
-  // system would refuse reading it, not mistaken for a file too large to hold.
-  if (file && IsFolder(path)) err = EISDIR;
+  File file(folder ? nullptr : std::fopen(path.c_str(), "rb"));
+  const int err = folder ? EISDIR : file ? 0 : (errno != 0 ? errno : EIO);
   if (err != 0) {
     Log(kLogFailure, "BSLLoadTIFile got error %d trying to open datafile %s", err, path.c_str());
     return -err;

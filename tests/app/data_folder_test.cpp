@@ -17,7 +17,10 @@ TEST(DataFolder, IsCreatedWithItsParentsForTheUserOnly) {
     struct stat info {};
     ASSERT_EQ(stat(dir.file(created).c_str(), &info), 0) << created;
     EXPECT_TRUE(S_ISDIR(info.st_mode));
+#ifndef _WIN32
+    // (On Windows a folder takes the access rules of the folder it is made in.)
     EXPECT_EQ(info.st_mode & 0777, 0700u) << created;
+#endif
   }
 }
 

@@ -27,16 +27,14 @@ namespace {
 
 constexpr const char* kUpdaterSubfolder = "\\Orvalis\\OrvaBSL";
 
-// The user's roaming application-data folder: %APPDATA% when it names an
-// absolute path, else the folder the shell knows; "" when neither is there.
-std::string applicationDataFolder() {
-  if (const wchar_t* named = _wgetenv(L"APPDATA"); named && named[0] && named[1] == L':') return Utf8Text(named);
-  PWSTR known = nullptr;
+// A folder of the user's: the variable `variable` when it names an absolute
+// path, else the folder the shell knows by `known`; "" when neither is there.
+std::string userFolder(const wchar_t* variable, REFKNOWNFOLDERID known) {
+  if (const wchar_t* named = _wgetenv(variable); named && named[0] && named[1] == L':') return Utf8Text(named);
+  PWSTR shellFolder = nullptr;
   std::string folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &known))) {
-    folder = Utf8Text(known);
-  }
-  CoTaskMemFree(known);
+  if (SUCCEEDED(SHGetKnownFolderPath(known, KF_FLAG_DEFAULT, nullptr, &shellFolder))) folder = Utf8Text(shellFolder);
+  CoTaskMemFree(shellFolder);
   return folder;
 }
 
@@ -56,9 +54,12 @@ size_t firstFolderStart(const std::string& path) {
 
 }  // namespace
 
+std::string HomeFolder() { return userFolder(L"USERPROFILE", FOLDERID_Profile); }
+
 std::string UserFolder(UserFolderKind) {
-  // Data and configuration share the one folder of the updater.
-  const std::string folder = applicationDataFolder();
+  // Data and configuration share the one folder of the updater, in the
+  // user's roaming application data.
+  const std::string folder = userFolder(L"APPDATA", FOLDERID_RoamingAppData);
   return folder.empty() ? std::string() : folder + kUpdaterSubfolder;
 }
 
@@ -68,9 +69,11 @@ int32_t MakePrivateFolders(const std::string& path, bool) {
   if (path.empty()) return -ENOENT;
   for (size_t end = path.find_first_of("\\/", firstFolderStart(path));; end = path.find_first_of("\\/", end + 1)) {
     const std::string prefix = path.substr(0, end);
-    if (!prefix.empty() && !isSeparator(prefix.back()) && !CreateDirectoryW(WideText(prefix).c_str(), nullptr) &&
-        GetLastError() != ERROR_ALREADY_EXISTS) {
-      return LastNegatedErrorNumber();
+    if (!prefix.empty() && !isSeparator(prefix.back()) && !CreateDirectoryW(WideText(prefix).c_str(), nullptr)) {
+      if (GetLastError() != ERROR_ALREADY_EXISTS) return LastNegatedErrorNumber();
+      // A file where a folder of the path should be.
+      const DWORD attributes = GetFileAttributesW(WideText(prefix).c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return -ENOTDIR;
     }
     if (end == std::string::npos) break;
   }
