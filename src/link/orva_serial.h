@@ -93,6 +93,8 @@ class OrvaSerial {
   // Waits until the line has sent what it was given or `limitMs` after
   // `start` has passed: 0, or ETIMEDOUT.
   int DrainOutput(uint32_t start, uint32_t limitMs);
+  // Logs what the line says of its last failure, when it says anything.
+  void LogLineDetail(const SerialLine& line, const char* operation) const;
   void LogClosed(const char* message) const;
   const char* tag() const { return portName_.c_str(); }
 

@@ -59,4 +59,7 @@ class SerialLine {
   virtual int32_t SetRate(int32_t baud) = 0;
   // The system's number for the open port, for log lines.
   virtual int32_t Handle() const = 0;
+  // What the line knows of its last failure beyond the number (the far
+  // end's words, why a rate was refused), for the log; "" when nothing.
+  virtual std::string FailureDetail() const { return std::string(); }
 };
