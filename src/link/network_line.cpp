@@ -329,13 +329,16 @@ void NetworkLine::PurgeInput() {
   received_.clear();
 }
 
+bool NetworkLine::TakesRate(int32_t baud) {
+  if (telnet() || baud == kSocketBaud) return true;
+  detail_ = FixedRateText(baud);
+  return false;
+}
+
 int32_t NetworkLine::SetRate(int32_t baud) {
   if (!connection_.isOpen()) return -EBADF;
-  if (!telnet()) {
-    if (baud == kSocketBaud) return 0;
-    detail_ = FixedRateText(baud);
-    return -EINVAL;
-  }
+  if (!TakesRate(baud)) return -EINVAL;
+  if (!telnet()) return 0;
   detail_.clear();
   // The server applies a rate as it reads it: bytes written before must
   // have left its port first.

@@ -49,6 +49,7 @@ class NetworkLine : public SerialLine {
   int32_t Read(char* destination, uint32_t capacity) override;
   void PurgeInput() override;
   int32_t SetRate(int32_t baud) override;
+  bool TakesRate(int32_t baud) override;
   int32_t Handle() const override { return connection_.handle(); }
   std::string FailureDetail() const override { return detail_; }
 

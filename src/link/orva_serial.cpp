@@ -306,6 +306,12 @@ int32_t OrvaSerial::DSPurge(int mode) {
   return 0;
 }
 
+bool OrvaSerial::DSTakesRate(int32_t rate) {
+  if (!line_ || line_->TakesRate(rate)) return true;
+  LogLineDetail(*line_, "DSTakesRate");
+  return false;
+}
+
 int32_t OrvaSerial::DSHostBaud(int32_t rate) {
   if (rate == baudRate_) return 0;
   if (portName_.empty()) return kSerialNoPortName;

@@ -59,6 +59,9 @@ class OrvaSerial {
   // Changes the host baud rate of the open port: 1, 0 (same rate), -6, or a
   // negated errno.
   int32_t DSHostBaud(int32_t rate);
+  // Whether the open port can run at `rate` (a network port whose server
+  // fixes its rate cannot); the log says why not.
+  bool DSTakesRate(int32_t rate);
 
   // Pauses at least `ms` milliseconds of the link's clock (LineClock::Pause).
   void DSPause(uint32_t ms) const { clock_->Pause(ms); }

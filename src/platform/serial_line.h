@@ -57,6 +57,9 @@ class SerialLine {
   virtual void PurgeInput() = 0;
   // Changes the rate in place: 0, or a negated system error.
   virtual int32_t SetRate(int32_t baud) = 0;
+  // Whether the line can run at `baud` (a port whose rate its server fixes
+  // cannot); when not, FailureDetail says why.
+  virtual bool TakesRate(int32_t /*baud*/) { return true; }
   // The system's number for the open port, for log lines.
   virtual int32_t Handle() const = 0;
   // What the line knows of its last failure beyond the number (the far
