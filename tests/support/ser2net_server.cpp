@@ -12,11 +12,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
-
-#include "temp_dir.h"
 
 namespace {
 
@@ -81,7 +80,10 @@ std::string Ser2netServer::PortName() const {
   return std::string(protocol_ == Protocol::Rfc2217 ? "rfc2217" : "socket") + "://127.0.0.1:" + std::to_string(port_);
 }
 
-std::string Ser2netServer::Output() const { return ReadWholeFile(folder_ + "/ser2net.out"); }
+std::string Ser2netServer::Output() const {
+  std::ifstream in(folder_ + "/ser2net.out");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string Ser2netServer::Start() {
   if (running()) return std::string();
