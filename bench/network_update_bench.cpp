@@ -16,11 +16,8 @@ namespace {
 
 void BM_UpdateHandReadPacedOverRfc2217(benchmark::State& state) {
   for (auto _ : state) {
-    SimOptions options;
-    options.version = "1.37";
-    options.pace = true;
-    OrvaSim local(options);
-    OrvaSim served(options);
+    OrvaSim local(PacedHandRead());
+    OrvaSim served(PacedHandRead());
     if (local.Start() < 0 || served.Start() < 0) {
       state.SkipWithError("orva-sim did not start");
       return;

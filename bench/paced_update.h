@@ -13,6 +13,7 @@
 #include "bench_folder.h"
 #include "console_window.h"
 #include "line_figures.h"
+#include "sim_options.h"
 #include "updater_app.h"
 
 struct PacedUpdate {
@@ -22,6 +23,15 @@ struct PacedUpdate {
   double pausedMs = 0;
   std::string messages;  // the boxes and status lines
 };
+
+// The virtual instrument the paced updates run on: a HandRead 1.37 whose
+// line moves 10 bits a byte at 9600 baud.
+inline SimOptions PacedHandRead() {
+  SimOptions options;
+  options.version = "1.37";
+  options.pace = true;
+  return options;
+}
 
 inline void sleepMs(uint32_t ms) {
   struct timespec t {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};

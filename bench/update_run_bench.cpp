@@ -20,10 +20,7 @@ constexpr double kShortLoaderPausesMs = 100 + 100 + 50 + 100;
 
 void BM_UpdateHandReadPaced(benchmark::State& state) {
   for (auto _ : state) {
-    SimOptions options;
-    options.version = "1.37";
-    options.pace = true;
-    OrvaSim sim(options);
+    OrvaSim sim(PacedHandRead());
     if (sim.Start() < 0) {
       state.SkipWithError("orva-sim did not start");
       return;

@@ -125,9 +125,11 @@ int32_t NetworkLine::Connect(int32_t baud, LineOpenError* error) {
   // A server that does not take the connection (its port in use) says so
   // and ends it at once. Nothing is sent before: bytes the server never read
   // would turn its close into a reset that loses its words.
+  // (The requests count as made from the start: the server's own offers
+  // are then its answers.)
+  std::string opening = telnet() ? negotiator_.Opening() : std::string();
   if (AwaitEarlyClose() < 0) return ClosedAtOnce(kind);
   if (!telnet()) return 1;
-  std::string opening = negotiator_.Opening();
   opening += ComPortCommand(telnet::kSetDataSize, ByteValue(8));
   opening += ComPortCommand(telnet::kSetParity, ByteValue(telnet::kParityNone));
   opening += ComPortCommand(telnet::kSetStopSize, ByteValue(telnet::kStopSizeOne));
@@ -147,16 +149,23 @@ int32_t NetworkLine::Connect(int32_t baud, LineOpenError* error) {
 int32_t NetworkLine::AwaitEarlyClose() {
   const uint32_t start = clock_.Milliseconds();
   bool heard = false;
+  awaitingRefusal_ = true;
+  int32_t result = 0;
   for (;;) {
     const uint32_t elapsed = clock_.Milliseconds() - start;
-    if (elapsed >= kEarlyCloseMs) return 0;
+    if (elapsed >= kEarlyCloseMs) break;
     // Once the server has spoken, a pause in its words means it goes on.
     const uint32_t wait = heard ? std::min(kGreetingPauseMs, kEarlyCloseMs - elapsed) : kEarlyCloseMs - elapsed;
     const int32_t ready = connection_.WaitReady(TcpDirection::Receive, wait);
-    if (ready == 0) return 0;
-    if (ready < 0 || TakeArrived() < 0) return -ECONNRESET;
+    if (ready == 0) break;
+    if (ready < 0 || TakeArrived() < 0) {
+      result = -ECONNRESET;
+      break;
+    }
     heard = true;
   }
+  awaitingRefusal_ = false;
+  return result;
 }
 
 int32_t NetworkLine::ClosedAtOnce(LineOpenFailure* kind) {
@@ -202,8 +211,9 @@ int32_t NetworkLine::TakeArrived() {
     commands.clear();
     reader_.Feed(std::string_view(chunk, static_cast<size_t>(n)), &received_, &commands);
     for (const TelnetCommand& command : commands) {
-      const std::string answer = negotiator_.Answer(command);
-      if (!answer.empty()) Send(answer);
+      // While the server may still refuse the connection the answers wait.
+      outgoing_ += negotiator_.Answer(command);
+      if (!awaitingRefusal_) Flush();
       if (const std::optional<uint32_t> rate = AcknowledgedRate(command)) acknowledgedRate_ = rate;
       // The server's other notices (line and modem state, the answers to
       // the other settings) change nothing here.

@@ -87,6 +87,7 @@ class NetworkLine : public SerialLine {
   std::string received_;  // data that arrived and was not read
   std::string outgoing_;  // bytes for the server the system has not taken yet
   bool ended_ = false;    // the server ended the connection
+  bool awaitingRefusal_ = false;  // nothing is sent while the server may refuse the connection
   std::optional<uint32_t> acknowledgedRate_;
   int32_t baud_ = kSocketBaud;
   uint64_t nowMs_ = 0;

@@ -1,6 +1,8 @@
 // One TCP connection to a host name and port: connect within a time-out,
 // send, take what has arrived without waiting, wait until it can be read or
-// written, close. Small frames go out at once (no coalescing). Every call
+// written, close. Small frames go out at once (no coalescing) and what
+// arrives is acknowledged at once, so a server's small answers are not held
+// back waiting for the acknowledgement of the one before. Every call
 // returns a count, 1 or 0 as it says, or a negated system error number.
 #pragma once
 

@@ -23,6 +23,19 @@ TcpFailure FailureOf(int err) {
   }
 }
 
+// Acknowledges what arrives at once instead of after the delayed
+// acknowledgement's wait: a server that holds its next small segment until
+// the last one is acknowledged (Nagle's rule) then sends it at once. The
+// system clears the setting by itself, so it is made again after each read.
+void AcknowledgeAtOnce(int s) {
+#ifdef TCP_QUICKACK
+  const int on = 1;
+  ::setsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+  (void)s;
+#endif
+}
+
 uint32_t MsSince(std::chrono::steady_clock::time_point start) {
   return static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
@@ -64,6 +77,7 @@ int ConnectOne(const addrinfo& address, uint32_t ms, int* err) {
   // the acknowledgement of the one before.
   const int on = 1;
   ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  AcknowledgeAtOnce(s);
   return s;
 }
 
@@ -123,7 +137,10 @@ int32_t TcpConnection::Receive(char* destination, uint32_t capacity) {
   if (capacity == 0) return 0;
   for (;;) {
     const ssize_t n = ::recv(socket_, destination, capacity, 0);
-    if (n > 0) return static_cast<int32_t>(n);
+    if (n > 0) {
+      AcknowledgeAtOnce(socket_);
+      return static_cast<int32_t>(n);
+    }
     if (n == 0) return -ECONNRESET;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
