@@ -72,6 +72,8 @@ TfrmMain::TfrmMain(SettingsStore& settings, AppEnvironment environment, QWidget*
 
 TfrmMain::~TfrmMain() {
   DSSetEventPump(previousPump_);
+  // The port box loses its focus while the widgets go, after this window.
+  disconnect(cbCommPort_->lineEdit(), nullptr, this, nullptr);
   // The logic may still reach the window while it goes.
   app_.reset();
 }
@@ -246,7 +248,7 @@ void TfrmMain::BuildKeys() {
 void TfrmMain::PortTyped() {
   // Only what the user typed; the box's own text changes with the selection.
   QLineEdit* edit = cbCommPort_->lineEdit();
-  if (!app_ || !edit->isModified()) return;
+  if (!edit->isModified()) return;
   edit->setModified(false);
   app_->cbCommPortTyped(edit->text().toStdString());
 }
