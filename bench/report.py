@@ -49,6 +49,14 @@ PROGRAMS = [
         ("BM_UpdateHandReadPaced", "Whole update 1.37 to 1.38: peak memory (with the virtual instrument)",
          "peak_rss_mb", "MB", ""),
     ]),
+    ("network_update_bench", True, [
+        ("BM_UpdateHandReadPacedOverRfc2217", "Whole update on the pseudo-terminal: wall", "pty_s", "s", ""),
+        ("BM_UpdateHandReadPacedOverRfc2217", "Whole update over rfc2217 through ser2net: wall", "rfc2217_s", "s",
+         ""),
+        ("BM_UpdateHandReadPacedOverRfc2217", "Whole update over rfc2217: over the pseudo-terminal", "over_pty_pct",
+         "%", "3 %"),
+        ("BM_UpdateHandReadPacedOverRfc2217", "Whole update over rfc2217: host CPU", "host_cpu_pct", "%", ""),
+    ]),
     ("window_input_latency_bench", True, [
         ("BM_InputLatencyDuringPacedUpload", "Window input latency during upload: median", "p50_ms", "ms", ""),
         ("BM_InputLatencyDuringPacedUpload", "Window input latency during upload: 99th percentile", "p99_ms", "ms",

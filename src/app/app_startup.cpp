@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data_folder.h"
+#include "network_port_name.h"
 #include "updater_app.h"
 
 namespace {
@@ -55,6 +56,11 @@ void UpdaterApp::FormShow() {
   std::optional<std::string> savedPort = settings_.ReadString(kKeyCommPort);
   state_.savedPortFound = savedPort.has_value();
   state_.portName = savedPort.value_or("");
+  // The system never lists a network port: the remembered one joins the list
+  // again, so that it stays selected and is remembered at the close.
+  if (state_.savedPortFound && IsNetworkPortName(state_.portName)) {
+    extraPorts_.push_back({state_.portName, state_.portName});
+  }
 
   if (!environment_.dataFolder.empty()) {
     state_.dataFolder = environment_.dataFolder;
@@ -182,6 +188,15 @@ void UpdaterApp::AddExtraPort(const std::string& portName, const std::string& di
     window_.EnableButton(WindowButton::btnStart, true);
     return;
   }
+}
+
+bool UpdaterApp::cbCommPortTyped(const std::string& text) {
+  if (!ParseNetworkPortName(text)) {
+    window_.PortListSelect(state_.selectedPort < state_.portCount ? state_.selectedPort : 0);
+    return false;
+  }
+  AddExtraPort(text, text);
+  return true;
 }
 
 void UpdaterApp::cbCommPortDropDown() {

@@ -111,6 +111,10 @@ class UpdaterApp {
   // instrument, a port named on the command line) is added after the listed
   // ones, now and at every refill.
   void AddExtraPort(const std::string& portName, const std::string& displayName);
+  // A port name typed into the port box: a network port (rfc2217://HOST:PORT,
+  // socket://HOST:PORT) joins the list and is selected (true); anything else
+  // leaves the selection as it was (false).
+  bool cbCommPortTyped(const std::string& text);
 
   // ---- Menus and boxes
   void ConfirmClose();

@@ -107,6 +107,11 @@ int32_t serialLogin(Humo_Protocol& channel, uint8_t* baudCode) {
     channel.Log(kLogDetail, "DeviceLogin: device can't use %d baud, staying at %d baud", rate, kConnectionBaud);
     rate = kConnectionBaud;
   }
+  if (rate != channel.baudRate() && !channel.DSTakesRate(rate)) {
+    // Asked to move, the instrument would leave a host that cannot follow.
+    channel.Log(kLogDetail, "DeviceLogin: the port can't use %d baud, staying at %d baud", rate, kConnectionBaud);
+    rate = kConnectionBaud;
+  }
   if (rate == channel.baudRate()) {
     *baudCode = kBaudCode9600;
     return 1;

@@ -72,6 +72,8 @@ TfrmMain::TfrmMain(SettingsStore& settings, AppEnvironment environment, QWidget*
 
 TfrmMain::~TfrmMain() {
   DSSetEventPump(previousPump_);
+  // The port box loses its focus while the widgets go, after this window.
+  disconnect(cbCommPort_->lineEdit(), nullptr, this, nullptr);
   // The logic may still reach the window while it goes.
   app_.reset();
 }
@@ -96,9 +98,14 @@ void TfrmMain::BuildComponents() {
   QFont bold = cbCommPort_->font();
   bold.setBold(true);
   cbCommPort_->setFont(bold);
-  cbCommPort_->setToolTip("Pick your comm port from this list.");
+  cbCommPort_->setToolTip("Pick your comm port from this list, or type a network port "
+                          "(rfc2217://HOST:PORT, socket://HOST:PORT).");
   cbCommPort_->SetDropDownHook([this] { app_->cbCommPortDropDown(); });
   connect(cbCommPort_, &QComboBox::activated, this, [this] { app_->cbCommPortChange(); });
+  // A typed name joins the list only through the app, never by itself.
+  cbCommPort_->setEditable(true);
+  cbCommPort_->setInsertPolicy(QComboBox::NoInsert);
+  connect(cbCommPort_->lineEdit(), &QLineEdit::editingFinished, this, [this] { PortTyped(); });
 
   Label1_ = makeLabel(client, "Label1", "Status:", QRect(8, 136, 297, 16), true);
   statusText_ = makeLabel(client, "statusText", "", QRect(8, 152, 297, 30), false);
@@ -230,11 +237,26 @@ void TfrmMain::BuildTimers() {
 
 void TfrmMain::BuildKeys() {
   // Buttons of a plain window do not take Enter and Esc by themselves.
+  // Where a port name is being typed Enter ends it instead.
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-    connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this] { PressDefaultButton(); });
+    connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this] {
+      if (cbCommPort_->lineEdit()->hasFocus() && cbCommPort_->lineEdit()->isModified()) {
+        PortTyped();
+      } else {
+        PressDefaultButton();
+      }
+    });
   }
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
           [this] { PressCloseButton(); });
+}
+
+void TfrmMain::PortTyped() {
+  // Only what the user typed; the box's own text changes with the selection.
+  QLineEdit* edit = cbCommPort_->lineEdit();
+  if (!edit->isModified()) return;
+  edit->setModified(false);
+  app_->cbCommPortTyped(edit->text().toStdString());
 }
 
 void TfrmMain::PressDefaultButton() {

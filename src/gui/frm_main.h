@@ -98,6 +98,9 @@ class TfrmMain : public QMainWindow, public WindowOperations {
   int RunModal(QDialog& dialog);
   // Presses the default button (Enter) or Close (Esc) when it is enabled.
   void PressDefaultButton();
+  // A port name was typed into the port box: the app takes a network port
+  // into the list.
+  void PortTyped();
   void PressCloseButton();
 
   std::unique_ptr<UpdaterApp> app_;

@@ -2,26 +2,31 @@
 
 #include <iterator>
 
-#include "memory_line.h"
 #include "local_serial_port.h"
+#include "memory_line.h"
+#include "network_line.h"
 
 namespace {
 
 // One form of port name: how a name of the form is told, its line, and its probe.
 struct LineForm {
   bool (*matches)(const std::string& portName);
-  std::unique_ptr<SerialLine> (*make)(const std::string& portName);
+  std::unique_ptr<SerialLine> (*make)(const std::string& portName, LineClock& clock);
   int32_t (*probe)(const std::string& portName, LineOpenFailure* failure);
 };
 
 // The forms, most particular first; the last takes every name (a local device).
 const LineForm kForms[] = {
-    {IsMemoryPortName, [](const std::string& name) -> std::unique_ptr<SerialLine> {
+    {IsMemoryPortName, [](const std::string& name, LineClock&) -> std::unique_ptr<SerialLine> {
        return std::make_unique<MemoryLine>(name);
      },
      ProbeMemoryPort},
+    {IsNetworkPortName, [](const std::string& name, LineClock& clock) -> std::unique_ptr<SerialLine> {
+       return std::make_unique<NetworkLine>(name, clock);
+     },
+     [](const std::string& name, LineOpenFailure* failure) { return ProbeNetworkPort(name, SystemClock(), failure); }},
     {[](const std::string&) { return true; },
-     MakeLocalSerialLine, ProbeLocalSerialPort},
+     [](const std::string& name, LineClock&) { return MakeLocalSerialLine(name); }, ProbeLocalSerialPort},
 };
 
 const LineForm& FormOf(const std::string& portName) {
@@ -33,7 +38,9 @@ const LineForm& FormOf(const std::string& portName) {
 
 }  // namespace
 
-std::unique_ptr<SerialLine> MakeSerialLine(const std::string& portName) { return FormOf(portName).make(portName); }
+std::unique_ptr<SerialLine> MakeSerialLine(const std::string& portName, LineClock& clock) {
+  return FormOf(portName).make(portName, clock);
+}
 
 int32_t ProbeSerialPort(const std::string& portName, LineOpenFailure* failure) {
   return FormOf(portName).probe(portName, failure);

@@ -46,6 +46,11 @@ void OrvaSerial::LogPort(uint32_t level, const char* format, ...) const {
   va_end(args);
 }
 
+void OrvaSerial::LogLineDetail(const SerialLine& line, const char* operation) const {
+  const std::string detail = line.FailureDetail();
+  if (!detail.empty()) LogPort(kLogFailure, "%s: %s", operation, detail.c_str());
+}
+
 void OrvaSerial::LogClosed(const char* message) const {
   if (log_) log_->LogPrint(kLogFailure, "OrvaSerial", "%s", message);
 }
@@ -72,7 +77,7 @@ int32_t OrvaSerial::DSOpen(const std::string& portName, int32_t baud) {
   portName_ = portName;
 
   const int32_t rate = baud == 0 ? kDefaultBaud : baud;
-  std::unique_ptr<SerialLine> line = MakeSerialLine(portName);
+  std::unique_ptr<SerialLine> line = MakeSerialLine(portName, *clock_);
   LineOpenError error;
   const int32_t opened = line->Open(rate, &error);
   openFailure_ = error.kind;
@@ -88,6 +93,7 @@ int32_t OrvaSerial::DSOpen(const std::string& portName, int32_t baud) {
         LogPort(kLogFailure, "DSOpen failed to apply DCB on comm port (error %d)", -opened);
         break;
     }
+    LogLineDetail(*line, "DSOpen");
     return opened;
   }
   baudRate_ = rate;
@@ -159,6 +165,7 @@ int32_t OrvaSerial::DSWrite(const void* bytes, uint32_t count, uint32_t* written
   if (written) *written = done;
   if (err != 0) {
     LogPort(kLogFailure, "DSWrite WriteFile failed (error %d)", err);
+    LogLineDetail(*line_, "DSWrite");
     return kSerialPortFailed;
   }
   LogPort(kLogTraffic, "DSWrite wrote %u bytes", done);
@@ -214,6 +221,7 @@ int32_t OrvaSerial::DSWait(uint32_t msTimeout, char ch) {
     ReadOutcome outcome = ReadOnce(readBuffer_ + fill, kReadBufferSize - 1 - fill, &got, &err);
     if (outcome == ReadOutcome::Failed) {
       LogPort(kLogFailure, "DSWait ReadFile failed (error %d)", err);
+      LogLineDetail(*line_, "DSWait");
       return kSerialPortFailed;
     }
     if (outcome == ReadOutcome::Data) {
@@ -284,6 +292,7 @@ int32_t OrvaSerial::DSRead(void* destination, uint32_t capacity, uint32_t* count
   int err = 0;
   if (ReadOnce(dest + copied, capacity - copied, &got, &err) == ReadOutcome::Failed) {
     LogPort(kLogFailure, "DSRead ReadFile failed (error %d)", err);
+    LogLineDetail(*line_, "DSRead");
     return kSerialPortFailed;
   }
   copied += static_cast<uint32_t>(got);
@@ -298,6 +307,12 @@ int32_t OrvaSerial::DSPurge(int mode) {
   return 0;
 }
 
+bool OrvaSerial::DSTakesRate(int32_t rate) {
+  if (!line_ || line_->TakesRate(rate)) return true;
+  LogLineDetail(*line_, "DSTakesRate");
+  return false;
+}
+
 int32_t OrvaSerial::DSHostBaud(int32_t rate) {
   if (rate == baudRate_) return 0;
   if (portName_.empty()) return kSerialNoPortName;
@@ -308,6 +323,7 @@ int32_t OrvaSerial::DSHostBaud(int32_t rate) {
   const int32_t set = line_->SetRate(rate);
   if (set < 0) {
     LogPort(kLogFailure, "DSHostBaud failed to apply new baud rate \"%d\" (error %d)", rate, -set);
+    LogLineDetail(*line_, "DSHostBaud");
     return set;
   }
   baudRate_ = rate;

@@ -60,6 +60,9 @@ class OrvaSerial {
   // Changes the host baud rate of the open port: 1, 0 (same rate), -6, or a
   // negated errno.
   int32_t DSHostBaud(int32_t rate);
+  // Whether the open port can run at `rate` (a network port whose server
+  // fixes its rate cannot); the log says why not.
+  bool DSTakesRate(int32_t rate);
 
   // Pauses at least `ms` milliseconds of the link's clock (LineClock::Pause).
   void DSPause(uint32_t ms) const { clock_->Pause(ms); }
@@ -94,6 +97,8 @@ class OrvaSerial {
   // Waits until the line has sent what it was given or `limitMs` after
   // `start` has passed: 0, or ETIMEDOUT.
   int DrainOutput(uint32_t start, uint32_t limitMs);
+  // Logs what the line says of its last failure, when it says anything.
+  void LogLineDetail(const SerialLine& line, const char* operation) const;
   void LogClosed(const char* message) const;
   const char* tag() const { return portName_.c_str(); }
 

@@ -57,9 +57,15 @@ class SerialLine {
   virtual void PurgeInput() = 0;
   // Changes the rate in place: 0, or a negated system error.
   virtual int32_t SetRate(int32_t baud) = 0;
+  // Whether the line can run at `baud` (a port whose rate its server fixes
+  // cannot); when not, FailureDetail says why.
+  virtual bool TakesRate(int32_t /*baud*/) { return true; }
   // The system's number for the open port, for log lines.
   virtual int32_t Handle() const = 0;
   // Whether the open raised DTR and RTS. A line that has no modem lines (a
   // pseudo-terminal seen as a COM port) refuses them and works without.
   virtual bool ModemLinesRaised() const { return true; }
+  // What the line knows of its last failure beyond the number (the far
+  // end's words, why a rate was refused), for the log; "" when nothing.
+  virtual std::string FailureDetail() const { return std::string(); }
 };

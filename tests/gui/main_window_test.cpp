@@ -220,6 +220,59 @@ TEST_F(MainWindowTest, OpeningThePortListFillsItAfresh) {
   EXPECT_TRUE(Child<QPushButton>("btnStart")->isEnabled());
 }
 
+TEST_F(MainWindowTest, ATypedNetworkPortJoinsTheListAndIsRememberedAcrossARestart) {
+  const std::string network = "rfc2217://gateway.lab:4001";
+  Open({"-rep"});
+  ASSERT_TRUE(StartUpDone());
+  auto* ports = Child<QComboBox>("cbCommPort");
+  auto* start = Child<QPushButton>("btnStart");
+  ASSERT_TRUE(ports->isEditable());
+  const auto type = [&](const char* text) {
+    ports->lineEdit()->setFocus();
+    ports->lineEdit()->selectAll();
+    QTest::keyClicks(ports->lineEdit(), text);
+    QTest::keyClick(ports->lineEdit(), Qt::Key_Return);
+  };
+
+  // A name that is no network port is not taken, and Enter starts nothing.
+  for (const char* text : {"ttyUSB7", "rfc2217://gateway.lab", "socket://:4001"}) {
+    type(text);
+    ASSERT_EQ(ports->count(), 1) << text;
+    EXPECT_EQ(ports->currentText().toStdString(), "No Comm Ports Found") << text;
+    EXPECT_EQ(frm->app().state().portName, "") << text;
+    EXPECT_FALSE(start->isEnabled()) << text;
+  }
+
+  type(network.c_str());
+  ASSERT_EQ(ports->count(), 1);
+  EXPECT_EQ(ports->itemText(0).toStdString(), network);
+  EXPECT_EQ(ports->currentIndex(), 0);
+  EXPECT_EQ(frm->app().state().portName, network);
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_TRUE(dialogs.empty());
+  // It stays in the list when the list is filled afresh.
+  ports->showPopup();
+  EXPECT_EQ(ports->count(), 1);
+  ports->hidePopup();
+  EXPECT_EQ(frm->app().state().portName, network);
+
+  QTest::keyClick(frm.get(), Qt::Key_Escape);
+  ASSERT_FALSE(frm->isVisible());
+  EXPECT_EQ(settings.ReadString("CommPort"), network);
+
+  // At the next start the remembered network port is listed and selected,
+  // so the close keeps it.
+  Open({"-rep"});
+  ASSERT_TRUE(StartUpDone());
+  ports = Child<QComboBox>("cbCommPort");
+  ASSERT_EQ(ports->count(), 1);
+  EXPECT_EQ(ports->itemText(0).toStdString(), network);
+  EXPECT_EQ(frm->app().state().portName, network);
+  EXPECT_TRUE(Child<QPushButton>("btnStart")->isEnabled());
+  QTest::keyClick(frm.get(), Qt::Key_Escape);
+  EXPECT_EQ(settings.ReadString("CommPort"), network);
+}
+
 TEST_F(MainWindowTest, BrokenBuiltInImageEndsWithTheLaunchErrorBox) {
   const BuiltInImage& good = EmbeddedFirmwareImage();
   BuiltInImage broken = good;
