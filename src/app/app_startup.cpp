@@ -5,6 +5,7 @@
 
 #include "data_folder.h"
 #include "network_port_name.h"
+#include "updater_notices.h"
 #include "updater_app.h"
 
 namespace {
@@ -13,17 +14,13 @@ constexpr const char* kKeyFindAllComms = "FindAllComms";
 constexpr const char* kKeyVerboseLog = "VerboseLog";
 constexpr const char* kKeyCommPort = "CommPort";
 constexpr const char* kNoPortsText = "No Comm Ports Found";
-// The progress the whole upload adds, spread over the image text.
-constexpr float kUploadSpan = 35328.0f;
 
 }  // namespace
 
 UpdaterApp::UpdaterApp(WindowOperations& window, SettingsStore& settings, AppEnvironment environment)
     : window_(window), settings_(settings), environment_(std::move(environment)) {}
 
-UpdaterApp::~UpdaterApp() {
-  if (state_.loader) state_.loader->SetLoaderProgress(nullptr);
-}
+UpdaterApp::~UpdaterApp() = default;
 
 void UpdaterApp::FormShow() {
   if (shown_) return;
@@ -83,11 +80,6 @@ void UpdaterApp::FormShow() {
   state_.loader = std::make_unique<OrvaBSLHost>(
       state_.log.get(), environment_.image ? *environment_.image : EmbeddedFirmwareImage(), clock);
   state_.loader->SetBootGuardWord(environment_.bootGuardWord);
-  // A close the guard could not refuse also ends the loader's connect.
-  state_.loader->SetConnectStop([this] { return StopRequested(); });
-  state_.loader->SetLoaderProgress([this](uint32_t total, uint32_t done, int32_t stage, char kind) {
-    return LoaderProgress(total, done, stage, kind);
-  });
   state_.serial = std::make_unique<OrvaSerial>(state_.log.get(), clock);
 
   window_.PortListClear();
@@ -111,11 +103,10 @@ void UpdaterApp::FormShow() {
   }
 
   window_.SetLabel(WindowLabel::userText2, state_.loader->description());
-  SetImageFigures();
   state_.imageVersion = kBuildImageVersion;
   if (state_.loader->constructorResult() < 0) window_.EnableTimer(WindowTimer::timerConstructorErrors, true);
 
-  if (InstrumentTypeRow(kBuildType).dataLossWarning && !state_.fileMode && !state_.factoryMode) {
+  if (WarnsOfDataErase(state_.fileMode)) {
     window_.EnableTimer(WindowTimer::timerEraseWarn, true);
   } else {
     window_.EnableTimer(WindowTimer::tWebCheck, true);
@@ -143,12 +134,6 @@ void UpdaterApp::OnTimer(WindowTimer timer) {
       ReportConstructorError();
       break;
   }
-}
-
-void UpdaterApp::SetImageFigures() {
-  state_.eraseStep = 1;
-  const uint32_t length = state_.loader->imageLength();
-  state_.uploadIncrement = length ? kUploadSpan / static_cast<float>(length) : 0.0f;
 }
 
 int32_t UpdaterApp::EnumeratePorts() {
@@ -228,22 +213,7 @@ void UpdaterApp::ForceFindAllCommPorts1Click() {
 void UpdaterApp::ReportConstructorError() {
   window_.EnableTimer(WindowTimer::timerConstructorErrors, false);
   const int32_t code = state_.loader ? state_.loader->constructorResult() : 0;
-  const std::string caption = window_.Caption();
-  std::string text;
-  if (code == kBSLNoMemory) {
-    text = "The " + caption + " ran out of memory while allocating internal buffers.\n\n" +
-           "Please restart this application and try again.";
-  } else if (code == kBSLBadBuiltInImage) {
-    text = "The internal firware file for this " + caption + " is corrupt.\n\n" +
-           "Please restart this application and try again.";
-  } else {
-    text = "The " + caption + " got an unexpected error starting up.\n" + "[Error: " + std::to_string(code) +
-           "]\n\n" + "Please restart this application and try again.";
-  }
-  ErrorOK(text, "Application Launch Error", MessageKind::kError);
-  if (state_.log) {
-    state_.log->LogPrint(kLogFailure, "OrvaBSL frmMain", "HostBSL class got an constructor error (%d)",
-                         static_cast<int>(code));
-  }
+  ErrorOK(LaunchErrorText(code, window_.Caption()), kLaunchErrorTitle, MessageKind::kError);
+  if (state_.log) LogLaunchError(*state_.log, code);
   window_.CloseWindow();
 }

@@ -1,6 +1,7 @@
 // The firmware file commands: opening a TI-Text file in place of the
 // built-in image (file mode only) and writing the loaded image to a file.
 #include "data_folder.h"
+#include "updater_notices.h"
 #include "updater_app.h"
 
 void UpdaterApp::OpenFirmwareFile1Click() {
@@ -14,28 +15,14 @@ void UpdaterApp::OpenFirmwareFile1Click() {
 int32_t UpdaterApp::OpenFirmwareFile(const std::string& path) {
   // The image is never replaced while a run uses it.
   if (state_.updating) return kUpdateCancelled;
-  const std::string caption = window_.Caption();
-  const size_t slash = path.find_last_of('/');
-  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
   OrvaBSLHost& loader = *state_.loader;
-
-  const int32_t r = loader.BSLLoadTIFile(path);
-  if (r < 0) {
-    std::string text;
-    if (r == kBSLBadFile) {
-      text = "The file \"" + file + "\" is not a valid firmware file.\n" + "Please choose a new firmware file to open.";
-    } else if (r == kBSLNoMemory) {
-      text = "The " + caption + " ran out of memory opening \"" + file + "\".\n" +
-             "Please restart this application and try again.";
-    } else {
-      text = "The " + caption + " could not opening \"" + file + "\".\n" + "Please try again.\nError " +
-             std::to_string(r);
-    }
-    ErrorOK(text, "File Error", MessageKind::kError);
-    return r;
+  const FirmwareFileOpening opening = OpenFirmwareFileIn(loader, path, window_.Caption());
+  if (opening.result < 0) {
+    ErrorOK(opening.boxText, opening.boxTitle, opening.boxKind);
+    return opening.result;
   }
 
-  if (loader.instrumentType() != kTypeUnknown) {
+  if (opening.boxText.empty()) {
     const std::string typeName = InstrumentTypeName(loader.instrumentType());
     window_.SetLabel(WindowLabel::userText2, loader.description());
     window_.SetLabel(WindowLabel::userText1, "This utility updates " + typeName + " firmware to");
@@ -45,13 +32,8 @@ int32_t UpdaterApp::OpenFirmwareFile(const std::string& path) {
     state_.imageVersion = static_cast<uint32_t>(loader.firmwareVersion());
     state_.settingsFileName = FileInFolder(state_.dataFolder, state_.instrumentName + ".settings.txt");
   } else {
-    loader.SetInstrumentType(kBuildType);
-    ErrorOK("The " + caption + " could not detirmine the instrument type\nfrom the " + "file name \"" + file +
-                "\".\n\n" + "Instrument type set to the default (for this build): \"" +
-                InstrumentTypeName(kBuildType) + "\".",
-            "File Name Error", MessageKind::kWarning);
+    ErrorOK(opening.boxText, opening.boxTitle, opening.boxKind);
   }
-  SetImageFigures();
   window_.Beep(MessageKind::kInformation);
   window_.EnableButton(WindowButton::btnStart, true);
   window_.EnableMenuItem(WindowMenuItem::UpdateFirmware1, true);

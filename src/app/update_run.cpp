@@ -1,26 +1,25 @@
-// The update run: preparing the window and the records, timing the update
-// and reporting its end, and the first phase of the update (connecting,
-// identifying and checking the instrument, its battery, saving its settings)
-// before anything on the instrument changes.
-#include <cerrno>
+// The update run as one call: its start and end (the session's saved
+// settings forgotten, the time taken, the notices and the backup file) and
+// its first phase (connecting, identifying and checking the instrument, its
+// battery, saving its settings) before anything on the instrument changes.
 #include <cstdio>
 
-#include "files.h"
-#include "device_command.h"
-#include "port_access.h"
+#include "channel_options.h"
 #include "data_folder.h"
+#include "files.h"
+#include "port_access.h"
 #include "port_backups.h"
 #include "running_loader.h"
-#include "channel_options.h"
-#include "updater_app.h"
+#include "update_steps.h"
 
 namespace {
 
 constexpr uint32_t kVersionUnknown = 999;
-constexpr uint32_t kHardwareRevisionReplySize = 32;
 constexpr int32_t kBatteryLowestPercent = 10;
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+// The progress the whole upload adds, spread over the image text.
+constexpr float kUploadSpan = 35328.0f;
+// The progress each erased segment adds.
+constexpr int32_t kEraseStep = 1;
 
 // "0.00" formatting of a version number (202 is 2.02).
 std::string versionText(uint32_t version) {
@@ -31,153 +30,95 @@ std::string versionText(uint32_t version) {
 
 }  // namespace
 
-void UpdaterApp::btnStartClick() {
-  window_.EnableButton(WindowButton::btnStart, false);
-  window_.EnableButton(WindowButton::btnClose, false);
-  EnableRunCommands(false);
-  window_.EnableTimer(WindowTimer::timerStart, true);
+float UploadIncrementFor(uint32_t imageLength) {
+  return imageLength ? kUploadSpan / static_cast<float>(imageLength) : 0.0f;
 }
 
-void UpdaterApp::UpdateFirmware1Click() {
-  // Runs never nest: a request during a run is refused.
-  if (state_.updating) return;
-  window_.EnableTimer(WindowTimer::timerStart, true);
-  EnableRunCommands(false);
+void LogToldUser(OrvaLog& log, const std::string& text) {
+  log.LogPrint(kLogFailure, "ErrorOK Told User:", "%s", text.c_str());
 }
 
-// Update Firmware and the web services are not offered from Start until the
-// run has ended: a web request waits in an event loop of its own, which
-// inside the run's event pump would hold the run until it ended.
-void UpdaterApp::EnableRunCommands(bool enabled) {
-  window_.EnableMenuItem(WindowMenuItem::UpdateFirmware1, enabled);
-  window_.EnableMenuItem(WindowMenuItem::SendFeedbacktoOrvalis1, enabled);
-  window_.EnableMenuItem(WindowMenuItem::CheckforUpdates1, enabled);
+UpdateOutcome RunUpdate(const UpdateRequest& request, const UpdateTools& tools, UpdateObserver& observer) {
+  UpdateRun run(request, tools, observer);
+  return run.Run();
 }
 
-void UpdaterApp::Status(const std::string& text) {
-  window_.SetLabel(WindowLabel::statusText, text);
-  window_.RepaintAndProcess();
+UpdateRun::UpdateRun(const UpdateRequest& request, const UpdateTools& tools, UpdateObserver& observer)
+    : request_(request),
+      tools_(tools),
+      observer_(observer),
+      name_(request.instrumentName),
+      caption_(request.caption),
+      identity_(outcome_.identity),
+      settingsFile_(outcome_.settingsFile) {
+  // The loader reports its progress to this run and stops its connect when
+  // the user asked to stop.
+  tools_.loader.SetConnectStop([this] { return StopRequested(); });
+  tools_.loader.SetLoaderProgress([this](uint32_t, uint32_t, int32_t, char kind) { return LoaderProgress(kind); });
 }
 
-void UpdaterApp::Progress(int32_t position) {
-  state_.progress = position;
-  window_.SetProgress(position);
+UpdateRun::~UpdateRun() {
+  tools_.loader.SetConnectStop(nullptr);
+  tools_.loader.SetLoaderProgress(nullptr);
 }
 
-void UpdaterApp::StepProgress(int32_t amount) {
-  state_.progress += amount;
-  window_.StepProgress(amount);
+void UpdateRun::Tell(const std::string& text, const std::string& title, MessageKind kind) {
+  observer_.Tell(text, title, kind);
+  LogToldUser(tools_.log, text);
 }
 
-LineClock& UpdaterApp::RunClock() const { return environment_.clock ? *environment_.clock : SystemClock(); }
-
-void UpdaterApp::Pause(uint32_t ms) { RunClock().Pause(ms); }
-
-std::string UpdaterApp::PortText() const {
-  if (state_.selectedPort >= 0 && state_.selectedPort < state_.portCount) {
-    return state_.ports[state_.selectedPort].displayName;
-  }
-  return state_.portName;
+void UpdateRun::Progress(int32_t position) {
+  progress_ = position;
+  observer_.Progress(position);
 }
 
-bool UpdaterApp::StopRequested() const { return !state_.keepGoing && !pastLoader_; }
+std::string UpdateRun::PortRecord() const {
+  return PortRecordFileName(request_.dataFolder, name_, request_.portName);
+}
 
-void UpdaterApp::timerStartTimer() {
-  window_.EnableTimer(WindowTimer::timerStart, false);
-  if (state_.updating) return;
-  const std::string& name = state_.instrumentName;
-  window_.PortListEnable(false);
-  state_.updating = true;
-  state_.keepGoing = true;
-  pastLoader_ = false;
-  restoreFailed_ = false;
-  keptBackupFile_.clear();
+UpdateOutcome UpdateRun::Run() {
+  if (request_.severalPorts) tools_.log.SetLinePrefix(request_.portName);
+  settingsFile_ = request_.severalPorts ? PortBackupFileName(request_.dataFolder, name_, request_.portName)
+                                        : FileInFolder(request_.dataFolder, name_ + ".settings.txt");
+  uploadIncrement_ = UploadIncrementFor(tools_.loader.imageLength());
+  tools_.session.ForgetSettings();
   Progress(0);
-  window_.BusyCursor(true);
-  window_.SetLabel(WindowLabel::lblConnect, "Do NOT disconnect " + name + " until finished.");
-  serialNumber_.clear();
-  if (environment_.severalPorts) state_.log->SetLinePrefix(state_.portName);
-  state_.settingsFileName = environment_.severalPorts
-                                ? PortBackupFileName(state_.dataFolder, name, state_.portName)
-                                : FileInFolder(state_.dataFolder, name + ".settings.txt");
+  Status("Connecting to " + name_ + "...");
 
-  Orva_protocol& session = *state_.protocol;
-  session.loggerSettings = DeviceSettingsRecord{};
-  session.instrumentSettings = InstrumentSettingsRecord{};
-  session.userRecords = RecordSet{};
-  session.equationRecords = RecordSet{};
-  session.savedMask = 0;
-  session.settingsValid = false;
-  session.capturedPartly = false;
-  state_.identity = InstrumentIdentity{};
-  state_.settingsNotRetrieved = false;
-
-  window_.SetLabel(WindowLabel::statusText, "Connecting to " + name + "...");
-  window_.ShowControl(WindowControl::statusText, true);
-  window_.RepaintAndProcess();
-
-  lastSeconds_ = 0;
   // The run's time on the clock its links keep.
-  const uint32_t t0 = RunClock().Milliseconds();
-  const int32_t result = UpdateInstrument();
-  lastResult_ = result;
-  if (result < 0) {
-    window_.ShowControl(WindowControl::statusText, false);
+  const uint32_t t0 = tools_.clock.Milliseconds();
+  outcome_.result = UpdatePhase1();
+  if (outcome_.result < 0) {
     Progress(0);
-    state_.loader->BSLClose();
-    session.DPDisconnect(false);
-    window_.SetLabel(WindowLabel::lblConnect, "Connect " + name + " to computer comm port.");
+    tools_.loader.BSLClose();
+    tools_.session.DPDisconnect(false);
   } else {
-    const uint32_t seconds = (RunClock().Milliseconds() - t0) / 1000;
-    lastSeconds_ = seconds;
-    if (state_.identity.calibrationNotice) ShowCalibrationNotice(state_.identity.type);
-    Progress(100);
-    window_.SetLabel(WindowLabel::statusText,
-                     "Successfully updated firmware in " + std::to_string(seconds) + " seconds.");
-    window_.Beep(MessageKind::kInformation);
-    window_.RepaintAndProcess();
-    state_.log->LogPrint(kLogFailure, "OrvaBSL Host", "Finished updating device in %d seconds",
-                         static_cast<int>(seconds));
-    // A restore that failed leaves the settings file: it is what the user
-    // restores the instrument's settings from.
-    if (restoreFailed_) {
-      state_.log->LogPrint(kLogFailure, "OrvaBSL frmMain", "Kept the settings file %s: the restore failed",
-                           state_.settingsFileName.c_str());
-      if (keptBackupFile_.empty()) keptBackupFile_ = state_.settingsFileName;
-    } else {
-      RemoveFile(state_.settingsFileName);
-      if (environment_.severalPorts || RecordedPortBackup(PortRecord()) == state_.settingsFileName) {
-        ForgetPortBackup(PortRecord());
-      }
-    }
-    window_.SetLabel(WindowLabel::lblConnect, "You may disconnect your " + name + " now.");
+    outcome_.seconds = (tools_.clock.Milliseconds() - t0) / 1000;
+    Finish();
   }
-
-  window_.EnableButton(WindowButton::btnStart, true);
-  window_.SetDefaultButton(WindowButton::btnStart, false);
-  window_.EnableButton(WindowButton::btnClose, true);
-  window_.SetDefaultButton(WindowButton::btnClose, true);
-  EnableRunCommands(true);
-  window_.CheckMenuItem(WindowMenuItem::PromptforSerialNumber1, false);
-  state_.replaceSerialNumber = false;
-  window_.ShowControl(WindowControl::newSNstr, false);
-  window_.ShowControl(WindowControl::newSN, false);
-  window_.SetLabel(WindowLabel::newSNstr, "");
-  window_.PortListEnable(true);
-  window_.BusyCursor(false);
-  state_.updating = false;
-  if (closing_) {
-    window_.CloseWindow();
-  } else if (versionCheckAfterRun_) {
-    versionCheckAfterRun_ = false;
-    window_.EnableTimer(WindowTimer::tWebCheck, true);
-  }
+  return outcome_;
 }
 
-std::string UpdaterApp::ConnectionErrorText(int32_t code, LineOpenFailure failure) const {
-  const std::string caption = window_.Caption();
-  const std::string& name = state_.instrumentName;
-  const std::string port = PortText();
+void UpdateRun::Finish() {
+  if (identity_.calibrationNotice) ShowCalibrationNotice(identity_.type);
+  Progress(100);
+  Status("Successfully updated firmware in " + std::to_string(outcome_.seconds) + " seconds.");
+  tools_.log.LogPrint(kLogFailure, "OrvaBSL Host", "Finished updating device in %d seconds",
+                      static_cast<int>(outcome_.seconds));
+  // A restore that failed leaves the settings file: it is what the user
+  // restores the instrument's settings from.
+  if (restoreFailed_) {
+    tools_.log.LogPrint(kLogFailure, "OrvaBSL frmMain", "Kept the settings file %s: the restore failed",
+                        settingsFile_.c_str());
+    if (outcome_.keptBackupFile.empty()) outcome_.keptBackupFile = settingsFile_;
+    return;
+  }
+  RemoveFile(settingsFile_);
+  if (request_.severalPorts || RecordedPortBackup(PortRecord()) == settingsFile_) ForgetPortBackup(PortRecord());
+}
+
+std::string UpdateRun::ConnectionErrorText(int32_t code, LineOpenFailure failure) const {
+  const std::string& port = request_.portText;
   // A port that could not be opened gets a port's message, chosen by what
   // kind of failure it was: its number may also be a code of the channel.
   switch (failure) {
@@ -188,107 +129,106 @@ std::string UpdaterApp::ConnectionErrorText(int32_t code, LineOpenFailure failur
       return "Comm Port \"" + port + "\" isn't available.\nPlease choose a new Comm Port to use.";
     case LineOpenFailure::NoAccess:
       return "Comm Port \"" + port + "\" may not be opened by your user account.\n" +
-             PortAccessAdvice(state_.portName);
+             PortAccessAdvice(request_.portName);
     case LineOpenFailure::Other:
     case LineOpenFailure::None:
       break;
   }
   switch (code) {
     case kUpdateNoConnection:
-      return "The " + caption + " is unable to connect to your " + name + "\n on Comm Port \"" + port +
+      return "The " + caption_ + " is unable to connect to your " + name_ + "\n on Comm Port \"" + port +
              "\".\n\nPlease check your serial cable and Comm Port choice.";
     case kUpdateNotAccepted:
-      if (state_.identity.version != 0 && state_.identity.type != 0) {
-        return "The " + caption + " does not support your " + state_.identity.name + "\n" + "running version " +
-               std::to_string(state_.identity.version) + ".";
+      if (identity_.version != 0 && identity_.type != 0) {
+        return "The " + caption_ + " does not support your " + identity_.name + "\n" + "running version " +
+               std::to_string(identity_.version) + ".";
       }
-      return "The " + caption + " is unable to connect to your unknown device" + "\n on Comm Port \"" + port +
+      return "The " + caption_ + " is unable to connect to your unknown device" + "\n on Comm Port \"" + port +
              "\".\n\nPlease check your serial cable and Comm Port choice.\n\n" +
-             "Please verify the device connected is a \"" + name + "\" and has a version of\n" +
+             "Please verify the device connected is a \"" + name_ + "\" and has a version of\n" +
              "firmware that supports updates.";
     default:
-      return "The " + caption + " is unable to log into to your " + name + "\n on Comm Port \"" + port +
+      return "The " + caption_ + " is unable to log into to your " + name_ + "\n on Comm Port \"" + port +
              "\".\n\nPlease try again or contact your Orvalis representative.";
   }
 }
 
-int32_t UpdaterApp::UpdateInstrument() {
-  const std::string caption = window_.Caption();
-  const std::string& name = state_.instrumentName;
-  Orva_protocol& session = *state_.protocol;
-  OrvaBSLHost& loader = *state_.loader;
-  InstrumentIdentity& identity = state_.identity;
+int32_t UpdateRun::UpdatePhase1() {
+  Orva_protocol& session = tools_.session;
+  OrvaBSLHost& loader = tools_.loader;
+  const char* port = request_.portName.c_str();
 
-  int32_t r = session.DPConnect(state_.portName.c_str(), kBaudCode9600, kDefaultSerialTries, &identity);
-  foundIdentity_ = identity;
+  int32_t r = session.DPConnect(port, kBaudCode9600, kDefaultSerialTries, &identity_);
+  outcome_.found = identity_;
+  observer_.Found(outcome_.found, "");
   LineOpenFailure openFailure = session.channel.openFailure();
   if (r == kUpdateNoConnection) {
     // The firmware is silent: an update cut off in the loader may have left
     // the loader running.
-    FillIdentity(kBuildType, kVersionUnknown, &identity);
-    r = CheckForRunningLoader(loader, state_.portName, loader.instrumentType());
+    FillIdentity(kBuildType, kVersionUnknown, &identity_);
+    r = CheckForRunningLoader(loader, request_.portName, loader.instrumentType());
     openFailure = loader.openFailure();
   }
   const bool loaderActive = r == kBSLLoaderActive || r == kBSLLoaderWaiting;
   if (r < 0 && !loaderActive) {
-    ErrorOK(ConnectionErrorText(r, openFailure), "Connection Error", MessageKind::kError);
+    Tell(ConnectionErrorText(r, openFailure), "Connection Error", MessageKind::kError);
     return kUpdateNoConnection;
   }
   StepProgress(2);
   if (StopRequested()) return kUpdateCancelled;
 
   if (loaderActive) {
-    FillIdentity(loader.instrumentType(), kVersionUnknown, &identity);
-    state_.log->LogPrint(kLogMilestone, "OrvaBSL frmMain",
-                         "The firmware loader is already running: continuing an interrupted update");
+    FillIdentity(loader.instrumentType(), kVersionUnknown, &identity_);
+    tools_.log.LogPrint(kLogMilestone, "OrvaBSL frmMain",
+                        "The firmware loader is already running: continuing an interrupted update");
     // No serial number can be read now: when a run of several ports was cut
     // off here, the port's record names the backup it left.
     const std::string recorded = RecordedPortBackup(PortRecord());
-    if (!recorded.empty()) state_.settingsFileName = recorded;
+    if (!recorded.empty()) settingsFile_ = recorded;
     return UpdatePhase2();
   }
 
-  if (identity.type != static_cast<int8_t>(loader.instrumentType())) {
-    std::string text = "The " + caption + " expected to find a " + name + ";\nhowever, it found a " +
-                       identity.name + ".\n\nThis updater can not update a " + identity.name + ".";
-    if (!state_.factoryMode) {
-      ErrorOK(text, "Wrong Device", MessageKind::kError);
+  if (identity_.type != static_cast<int8_t>(loader.instrumentType())) {
+    std::string text = "The " + caption_ + " expected to find a " + name_ + ";\nhowever, it found a " +
+                       identity_.name + ".\n\nThis updater can not update a " + identity_.name + ".";
+    if (!request_.factoryMode) {
+      Tell(text, "Wrong Device", MessageKind::kError);
       return kUpdateWrongDevice;
     }
     text += "\n\n[Factory Mode Override: Click OK to load FW anyway]";
-    if (Ask(text, "Wrong Device") == AskAnswer::kCancel) return kUpdateWrongDevice;
+    if (observer_.Ask(text, "Wrong Device") == AskAnswer::kCancel) return kUpdateWrongDevice;
   }
 
-  if (identity.versionSupported == 0) {
-    ErrorOK("The firmware in the connected " + name + "\nis too old.\n\nThis updater can not update this device.",
-            "Firmware Too Old", MessageKind::kError);
+  if (identity_.versionSupported == 0) {
+    Tell("The firmware in the connected " + name_ + "\nis too old.\n\nThis updater can not update this device.",
+         "Firmware Too Old", MessageKind::kError);
     return kUpdateNotAccepted;
   }
 
-  if (identity.version > state_.imageVersion && !state_.factoryMode) {
-    const std::string text = "The firmware in your " + name + "\nis newer than the version in this updater.\n\n" +
+  if (identity_.version > request_.imageVersion && !request_.factoryMode) {
+    const std::string text = "The firmware in your " + name_ + "\nis newer than the version in this updater.\n\n" +
                              "Are you sure you want to load older firmware.";
-    if (Ask(text, "Newer Firmware") == AskAnswer::kCancel) return kUpdateCancelled;
+    if (observer_.Ask(text, "Newer Firmware") == AskAnswer::kCancel) return kUpdateCancelled;
   }
 
   if (!CheckHardwareRevision()) return kUpdateNotAccepted;
-  if (!CheckFirmwareRange(identity)) return kUpdateNotAccepted;
+  if (!CheckFirmwareRange()) return kUpdateNotAccepted;
 
   int32_t battery = 0;
-  if (identity.checkBattery) {
+  if (identity_.checkBattery) {
     Status("Checking battery power...");
     int32_t percent = -1;
     battery = session.DPCheckBattery(&percent);
     if (battery > 0 && percent < kBatteryLowestPercent) {
-      ErrorOK("The battery power is too low!\n\nPlease replace the batteries before running this updater.",
-              "Batteries Too Low", MessageKind::kError);
+      Tell("The battery power is too low!\n\nPlease replace the batteries before running this updater.",
+           "Batteries Too Low", MessageKind::kError);
       return kUpdateBatteryLow;
     }
   }
   StepProgress(2);
   if (StopRequested()) return kUpdateCancelled;
 
-  if (identity.hasSettings && battery != kBSLLoaderActive && battery != kBSLLoaderWaiting) {
+  if (identity_.hasSettings && battery != kBSLLoaderActive && battery != kBSLLoaderWaiting) {
     r = SaveSettings();
     if (r < 0) return r;
   }
@@ -296,105 +236,91 @@ int32_t UpdaterApp::UpdateInstrument() {
   return UpdatePhase2();
 }
 
-int32_t UpdaterApp::SaveSettings() {
-  const std::string caption = window_.Caption();
-  const std::string& name = state_.instrumentName;
-  Orva_protocol& session = *state_.protocol;
+int32_t UpdateRun::SaveSettings() {
+  Orva_protocol& session = tools_.session;
 
-  Status("Saving settings for this " + name + "...");
-  if (state_.identity.needsLogin) {
+  Status("Saving settings for this " + name_ + "...");
+  if (identity_.needsLogin) {
     const int32_t login = session.DPLogin();
     if (login < 0) {
-      ErrorOK("This " + caption + " could not retrieve the settings from your " + name +
-                  ".\nPlease try again or contact Orvalis for help.",
-              "Login Error", MessageKind::kError);
+      Tell("This " + caption_ + " could not retrieve the settings from your " + name_ +
+               ".\nPlease try again or contact Orvalis for help.",
+           "Login Error", MessageKind::kError);
       return login;
     }
   }
   // Of several ports, the earlier backup is known only once the capture
   // read the serial number it is named after.
-  if (!environment_.severalPorts) {
+  if (!request_.severalPorts) {
     const int32_t kept = KeepEarlierBackup();
     if (kept < 0) return kept;
   }
 
-  const int32_t r = session.DPSaveInfo(state_.settingsFileName.c_str());
-  if (r >= 0) serialNumber_ = CapturedSerialNumber(session);
-  if (r >= 0 && environment_.severalPorts) {
+  const int32_t r = session.DPSaveInfo(settingsFile_.c_str());
+  if (r >= 0) {
+    outcome_.serialNumber = CapturedSerialNumber(session);
+    observer_.Found(outcome_.found, outcome_.serialNumber);
+  }
+  if (r >= 0 && request_.severalPorts) {
     const int32_t named = NameBackupAfterInstrument();
     if (named < 0) return named;
   }
   TellKeptBackup();
   if (r >= 0) return 1;
-  if (state_.fileMode || state_.factoryMode) {
-    const std::string text = "The " + caption + " could not retrieve the settings from your " + name +
+  if (request_.fileMode || request_.factoryMode) {
+    const std::string text = "The " + caption_ + " could not retrieve the settings from your " + name_ +
                              ".\nThis can happen when an intrument is new or doesn't have " +
                              "a serial number set yet.\n\nClick OK to continue loading new firmware." +
                              "\nClick CANCEL to try retrieving the settings again.";
-    if (Ask(text, "Settings Retrieve Error") == AskAnswer::kCancel) return kUpdateCancelled;
-    state_.settingsNotRetrieved = true;
+    if (observer_.Ask(text, "Settings Retrieve Error") == AskAnswer::kCancel) return kUpdateCancelled;
+    settingsNotRetrieved_ = true;
     return 1;
   }
-  ErrorOK("This " + caption + " could not retrieve the settings from your " + name +
-              ".\nPlease try again or contact Orvalis for help.",
-          "Settings Error", MessageKind::kError);
+  Tell("This " + caption_ + " could not retrieve the settings from your " + name_ +
+           ".\nPlease try again or contact Orvalis for help.",
+       "Settings Error", MessageKind::kError);
   return r;
 }
 
-bool UpdaterApp::CheckHardwareRevision() {
-  char reply[kHardwareRevisionReplySize + 1] = {};
-  uint32_t capacity = sizeof reply;
-  const int32_t r = DeviceCommand(state_.protocol->channel, "get -hver\r", '>', kCommandAnswerMs, reply,
-                                  &capacity, nullptr);
-  char revision = 0;
-  if (r > 0) {
-    for (uint32_t i = 0; i < kHardwareRevisionReplySize && reply[i]; ++i) {
-      if (!isBlank(reply[i])) {
-        revision = reply[i];
-        break;
-      }
-    }
-  }
+bool UpdateRun::CheckHardwareRevision() {
+  const char revision = tools_.session.DPHardwareRevision();
   if (revision != 'C') return true;
-  const std::string& name = state_.instrumentName;
-  ErrorOK("The hardware revision of the connected " + name + " is '" + std::string(1, revision) + "'" +
-              ".\n\nThis updater only works with " + name + " hardware revision '" + "A' or 'B" + "'.",
-          "Wrong Hardware Revision", MessageKind::kError);
+  Tell("The hardware revision of the connected " + name_ + " is '" + std::string(1, revision) + "'" +
+           ".\n\nThis updater only works with " + name_ + " hardware revision '" + "A' or 'B" + "'.",
+       "Wrong Hardware Revision", MessageKind::kError);
   return false;
 }
 
-bool UpdaterApp::CheckFirmwareRange(const InstrumentIdentity& identity) {
-  if (!identity.rangeCheck) return true;
-  const std::string caption = window_.Caption();
-  const std::string& name = state_.instrumentName;
+bool UpdateRun::CheckFirmwareRange() {
+  if (!identity_.rangeCheck) return true;
   std::string text;
-  if (identity.version > identity.highestVersion) {
-    text = "The " + caption + " doesn't support this " + name + "\nrunning version " + versionText(identity.version) +
-           ".\n\nThis updater only works with firmware version " + versionText(identity.highestVersion) +
-           " (or older).";
-  } else if (identity.version < identity.lowestVersion) {
-    text = "The " + caption + " doesn't support this " + name + "\nrunning version " + versionText(identity.version) +
-           ".\n\nThis updater only works with firmware version " + versionText(identity.lowestVersion) +
-           " (or newer).";
+  if (identity_.version > identity_.highestVersion) {
+    text = "The " + caption_ + " doesn't support this " + name_ + "\nrunning version " +
+           versionText(identity_.version) + ".\n\nThis updater only works with firmware version " +
+           versionText(identity_.highestVersion) + " (or older).";
+  } else if (identity_.version < identity_.lowestVersion) {
+    text = "The " + caption_ + " doesn't support this " + name_ + "\nrunning version " +
+           versionText(identity_.version) + ".\n\nThis updater only works with firmware version " +
+           versionText(identity_.lowestVersion) + " (or newer).";
   } else {
     return true;
   }
-  if (state_.fileMode || state_.factoryMode) {
+  if (request_.fileMode || request_.factoryMode) {
     text += "\n\nClick OK to force the update anyway.";
     text += "\nClick CANCEL to quit the updater.";
-    return Ask(text, "Wrong Firmware Version") != AskAnswer::kCancel;
+    return observer_.Ask(text, "Wrong Firmware Version") != AskAnswer::kCancel;
   }
-  ErrorOK(text, "Wrong Firmware Version", MessageKind::kError);
+  Tell(text, "Wrong Firmware Version", MessageKind::kError);
   return false;
 }
 
-bool UpdaterApp::LoaderProgress(uint32_t, uint32_t, int32_t, char kind) {
+bool UpdateRun::LoaderProgress(char kind) {
   if (kind == 'X') {
-    StepProgress(state_.eraseStep);
+    StepProgress(kEraseStep);
   } else if (kind == 'W') {
-    state_.uploadProgress = state_.uploadProgress + state_.uploadIncrement;
-    Progress(static_cast<int32_t>(state_.uploadProgress + 0.5f));
+    uploadProgress_ += uploadIncrement_;
+    Progress(static_cast<int32_t>(uploadProgress_ + 0.5f));
   }
-  window_.RepaintAndProcess();
-  return state_.keepGoing;
+  observer_.Idle();
+  return !observer_.StopAsked();
 }

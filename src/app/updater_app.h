@@ -12,24 +12,9 @@
 #include "builtin_image.h"
 #include "port_enum.h"
 #include "settings_store.h"
+#include "update_run.h"
 #include "updater_state.h"
 #include "window_operations.h"
-
-// Result codes of the update run (below them, the codes of the layers pass
-// through).
-enum : int32_t {
-  kUpdateOk = 1,
-  kUpdateNoConnection = -20,
-  kUpdateCancelled = -40,
-  kUpdateLoaderUnreachable = -110,
-  kUpdateNotAccepted = -120,
-  kUpdateWrongDevice = -121,
-  kUpdateBatteryLow = -130,
-};
-
-// The path of the maker's user-manual download page.
-inline constexpr const char* kUserManualPath = "/support/literature/";
-inline constexpr const char* kDefaultMakerWebSite = "https://www.orvalis.com";
 
 // What the front end tells the logic about the world it runs in.
 struct AppEnvironment {
@@ -60,10 +45,10 @@ struct AppEnvironment {
   bool severalPorts = false;
 };
 
-class UpdaterApp {
+class UpdaterApp : private UpdateObserver {
  public:
   UpdaterApp(WindowOperations& window, SettingsStore& settings, AppEnvironment environment);
-  ~UpdaterApp();
+  ~UpdaterApp() override;
   UpdaterApp(const UpdaterApp&) = delete;
   UpdaterApp& operator=(const UpdaterApp&) = delete;
 
@@ -80,20 +65,16 @@ class UpdaterApp {
   void btnStartClick();
   void UpdateFirmware1Click();
   void timerStartTimer();
+  // Runs the update of the selected port with the window as its observer:
+  // the run's result.
   int32_t UpdateInstrument();
-  bool CheckHardwareRevision();
-  bool CheckFirmwareRange(const InstrumentIdentity& identity);
-  bool LoaderProgress(uint32_t total, uint32_t done, int32_t stage, char kind);
-  void ShowCalibrationNotice(int type);
   // The result and seconds of the last run, the instrument it found before
   // changing anything, and the backup file it kept for the user: an earlier
   // run's, or its own when the restore failed (empty when none).
-  int32_t lastResult() const { return lastResult_; }
-  uint32_t lastSeconds() const { return lastSeconds_; }
-  const InstrumentIdentity& foundIdentity() const { return foundIdentity_; }
-  const std::string& keptBackupFile() const { return keptBackupFile_; }
-  // The serial number the last run's capture read ("" before or without one).
-  const std::string& serialNumber() const { return serialNumber_; }
+  int32_t lastResult() const { return last_.result; }
+  uint32_t lastSeconds() const { return last_.seconds; }
+  const InstrumentIdentity& foundIdentity() const { return last_.found; }
+  const std::string& keptBackupFile() const { return last_.keptBackupFile; }
 
   // ---- Firmware file commands
   void OpenFirmwareFile1Click();
@@ -127,7 +108,7 @@ class UpdaterApp {
   void tWebCheckTimer();
   // The message box of every failure and notice; the text also goes to the log.
   void ErrorOK(const std::string& text, const std::string& title, MessageKind kind);
-  AskAnswer Ask(const std::string& text, const std::string& title);
+  AskAnswer Ask(const std::string& text, const std::string& title) override;
 
   // The texts of the Help and About boxes.
   std::string HelpText() const;
@@ -135,38 +116,19 @@ class UpdaterApp {
   std::string Caption() const { return window_.Caption(); }
 
  private:
-  // Phase 2: loader, erase, upload, restart, check, restore.
-  int32_t UpdatePhase2();
-  // The message of a failed connection, by its code.
-  std::string ConnectionErrorText(int32_t code, LineOpenFailure failure) const;
-  std::string LoaderErrorText(int32_t code) const;
-  // Saves the settings (phase 1, step 13); returns 1 or the run's result.
-  int32_t SaveSettings();
-  // Keeps a backup file an earlier run left, before a capture replaces it:
-  // 1, or a negated errno after telling the user.
-  int32_t KeepEarlierBackup();
-  // After the capture: forgets the kept file when the capture holds the same
-  // settings, else tells the user where it is.
-  void TellKeptBackup();
-  // Of several ports: the capture is named after the instrument's serial
-  // number (an earlier backup of that name kept aside first) and recorded
-  // for the port. 1, or a negated errno after telling the user.
-  int32_t NameBackupAfterInstrument();
-  // The record of which backup belongs to the run's port (port_backups.h).
-  std::string PortRecord() const;
-  // Sets the status line, repaints and processes window events.
-  void Status(const std::string& text);
-  void Progress(int32_t position);
-  void StepProgress(int32_t amount);
+  // The window as the run's observer: the status line (set, repainted,
+  // window events processed), the progress bar, the boxes, the close.
+  void Status(const std::string& text) override;
+  void Progress(int32_t position) override;
+  void Idle() override;
+  void Tell(const std::string& text, const std::string& title, MessageKind kind) override;
+  bool StopAsked() const override;
+  std::string NewSerialNumber() const override;
   // The clock the run's links keep: the environment's, else the system's.
   LineClock& RunClock() const;
-  void Pause(uint32_t ms);
   // Fills the port list from the port table and the extra ports.
   int32_t EnumeratePorts();
   std::string PortText() const;
-  void SetImageFigures();
-  // True when the user asked the run to stop and it still may.
-  bool StopRequested() const;
   // Update Firmware and the web services' menu items, off during a run.
   void EnableRunCommands(bool enabled);
 
@@ -183,13 +145,5 @@ class UpdaterApp {
   bool closing_ = false;
   // The start-up version check came due during a run: it runs after it.
   bool versionCheckAfterRun_ = false;
-  // Past the loader: the run finishes what it started even when asked to stop.
-  bool pastLoader_ = false;
-  // The run's restore failed: its backup file is the only full copy left.
-  bool restoreFailed_ = false;
-  int32_t lastResult_ = 0;
-  InstrumentIdentity foundIdentity_{};
-  uint32_t lastSeconds_ = 0;
-  std::string keptBackupFile_;
-  std::string serialNumber_;
+  UpdateOutcome last_;
 };

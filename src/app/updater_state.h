@@ -1,6 +1,6 @@
 // The updater's one piece of application state: the command-line flags, the
 // remembered choices, the files, the port table, the connected instrument,
-// the progress figures and the four shared objects of an update.
+// and the four shared objects of an update.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,6 @@ struct UpdaterState {
   bool verboseLog = false;
   bool replaceSerialNumber = false;
   bool dontEraseData = false;
-  bool settingsNotRetrieved = false;
   bool savedPortFound = false;
   std::string portName;
   std::string dataFolder;
@@ -36,12 +35,7 @@ struct UpdaterState {
   int32_t portCount = 0;
   int32_t selectedPort = 0;
   InstrumentIdentity identity{};
-  int32_t eraseStep = 1;
-  float uploadIncrement = 0.0f;
-  float uploadProgress = 0.0f;
   uint32_t imageVersion = kBuildImageVersion;
-  // The progress bar's position as the run last set it.
-  int32_t progress = 0;
 
   std::unique_ptr<OrvaLog> log;
   std::unique_ptr<OrvaSerial> serial;

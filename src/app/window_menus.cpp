@@ -3,6 +3,7 @@
 // every failure and question goes through.
 #include "maker_contact.h"
 #include "updater_app.h"
+#include "updater_notices.h"
 
 #ifndef ORVA_VERSION
 #define ORVA_VERSION "Unknown"
@@ -10,7 +11,7 @@
 
 void UpdaterApp::ErrorOK(const std::string& text, const std::string& title, MessageKind kind) {
   window_.ShowMessage(text, title, kind);
-  if (state_.log) state_.log->LogPrint(kLogFailure, "ErrorOK Told User:", "%s", text.c_str());
+  if (state_.log) LogToldUser(*state_.log, text);
 }
 
 AskAnswer UpdaterApp::Ask(const std::string& text, const std::string& title) { return window_.Ask(text, title); }
@@ -21,13 +22,7 @@ void UpdaterApp::ConfirmClose() {
     window_.CloseWindow();
     return;
   }
-  const std::string caption = window_.Caption();
-  const std::string& name = state_.instrumentName;
-  const std::string text = "The " + caption + " is updating your " + name + "!\nThis process should NOT be interrupted.\n\n" +
-                           "Your " + name + " may be unusable or have missing settings\n" +
-                           "until you complete the firmware update process.\n\n" +
-                           "Click OK to continue updating your" + name + ".\n";
-  if (window_.ShowCloseGuard(text, "Don't Quit Now!")) return;
+  if (window_.ShowCloseGuard(CloseGuardText(window_.Caption(), state_.instrumentName), kCloseGuardTitle)) return;
   // The box could not be shown: the loader stops at its next report and the
   // window closes once the run has released the instrument.
   state_.keepGoing = false;
@@ -62,9 +57,7 @@ void UpdaterApp::PromptforSerialNumber1Click() {
 
 void UpdaterApp::timerEraseWarnTimer() {
   window_.EnableTimer(WindowTimer::timerEraseWarn, false);
-  ErrorOK("WARNING: The " + window_.Caption() + " will erase all measurment data\n stored in your " +
-              state_.instrumentName + ".\n\n Please download any data you want to save before continuing.",
-          "Data Erase Warning", MessageKind::kWarning);
+  ErrorOK(DataEraseWarningText(window_.Caption(), state_.instrumentName), kDataEraseWarningTitle, MessageKind::kWarning);
   window_.EnableTimer(WindowTimer::tWebCheck, true);
 }
 

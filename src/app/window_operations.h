@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "user_boxes.h"
+
 // The window's texts the logic writes.
 enum class WindowLabel { userText1, userText2, commLabel, lblConnect, statusText, newSNstr };
 
@@ -29,10 +31,6 @@ enum class WindowMenuItem {
 // disables its timer first).
 enum class WindowTimer { timerStart, timerEraseWarn, tWebCheck, timerConstructorErrors };
 
-// The icon, beep and meaning of a message box.
-enum class MessageKind : int { kWarning = 0, kError = 1, kInformation = 2, kQuestion = 3, kNone = 4 };
-
-enum class AskAnswer { kOk, kCancel };
 
 class WindowOperations {
  public:
@@ -67,7 +65,6 @@ class WindowOperations {
 
   // ---- Progress bar (0 to 100)
   virtual void SetProgress(int position) = 0;
-  virtual void StepProgress(int amount) = 0;
 
   // ---- Timers, cursor, repaint
   virtual void EnableTimer(WindowTimer timer, bool enabled) = 0;

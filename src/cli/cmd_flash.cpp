@@ -9,7 +9,6 @@
 // the loader is left running for another attempt. A second Ctrl-C ends the
 // program.
 #include <cstdio>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -20,6 +19,7 @@
 #include "console.h"
 #include "firmware_file_name.h"
 #include "instrument_types.h"
+#include "loader_sequence.h"
 #include "terminal_progress.h"
 
 namespace {
@@ -45,9 +45,9 @@ int RunFlash(CliContext& context, const FlashOptions& options) {
                                          " from its name; name it with --type CODE");
   }
   const InstrumentTypeInfo& map = InstrumentTypeRow(type);
-  const bool fiveDigits = map.extendedAddressing;
+  const FlashLayout layout = FlashLayoutOf(map);
   uint32_t badSection = 0;
-  if (host.BSLCheckImage(fiveDigits, &badSection) < 0) {
+  if (host.BSLCheckImage(layout.fiveDigits, &badSection) < 0) {
     char address[16];
     std::snprintf(address, sizeof address, "%05X", badSection);
     return context.Fail(kBSLBadFile, std::string("the image cannot be written to a ") + map.code + ": its section @" +
@@ -70,25 +70,14 @@ int RunFlash(CliContext& context, const FlashOptions& options) {
   int32_t result = host.BSLConnect(options.port, static_cast<int32_t>(map.loaderBaudRate), true, options.retries);
   steps["connect"] = result;
   const char* failedStep = result < 0 ? "connect" : nullptr;
-  struct Step {
-    const char* name;
-    std::function<int32_t()> run;
-  };
-  const Step sequence[] = {
-      {"erase_info",
-       [&] { return host.BSLEraseINFO(map.infoFlashStart, map.infoSegmentCount, map.infoSegmentSize, fiveDigits); }},
-      {"erase_flash", [&] { return host.BSLEraseFlash(map.mainFlashStart, map.mainFlashEnd, fiveDigits); }},
-      {"send_firmware", [&] { return host.BSLSendFirmware(fiveDigits); }},
-      {"send_vectors", [&] { return host.BSLSendVectors(); }},
-  };
-  for (const Step& step : sequence) {
+  for (const LoaderStep step : kLoaderSequence) {
     if (failedStep) break;
-    int32_t rc = step.run();
+    const int32_t rc = RunLoaderStep(host, step, layout);
     bar.End();
-    steps[step.name] = rc;
+    steps[LoaderStepName(step)] = rc;
     if (rc < 0) {
       result = rc;
-      failedStep = step.name;
+      failedStep = LoaderStepName(step);
     }
   }
   steps["close"] = host.BSLClose();

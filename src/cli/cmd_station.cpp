@@ -65,7 +65,7 @@ int RunStation(CliContext& context, const UpdateAsk& ask) {
       ends.push_back(std::move(run->end));
       run = runs.erase(run);
     }
-    // While updates run, their windows take Ctrl-C (the close guard); a
+    // While updates run, their observers take Ctrl-C (the close guard); a
     // press none of them took ends an idle station.
     bool stop = false;
     while (pressesSeen < ConsoleInterrupts::Count()) {

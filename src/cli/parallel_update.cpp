@@ -5,14 +5,14 @@
 #include <thread>
 
 #include "channel_options.h"
-#include "console_window.h"
+#include "console_observer.h"
 #include "firmware_file_name.h"
 #include "orva_bsl_host.h"
 #include "orva_protocol.h"
 #include "run_board.h"
 #include "run_summary.h"
 #include "running_loader.h"
-#include "updater_app.h"
+#include "update_run.h"
 
 namespace {
 
@@ -28,15 +28,6 @@ bool answersAsInstrument(OrvaLog& log, const std::string& port, uint8_t imageTyp
     r = CheckForRunningLoader(loader, port, imageType);
   }
   return r > 0 || r == kBSLLoaderActive || r == kBSLLoaderWaiting;
-}
-
-// The port list, read once per command: listing opens every port for a
-// moment.
-std::vector<PortEntry> listPorts(CliContext& context) {
-  PortEntry table[kPortTableSize];
-  int32_t count = kPortTableSize;
-  if (CommPortEnum(nullptr, table, &count, false, context.portOptions()) <= 0) count = 0;
-  return std::vector<PortEntry>(table, table + count);
 }
 
 // The listed ports that are not busy and answer as an instrument (its
@@ -59,26 +50,12 @@ std::vector<std::string> instrumentPorts(CliContext& context, const UpdateAsk& a
   return ports;
 }
 
-// What the port list shows for each port; the port itself when unlisted.
-std::vector<std::string> displayNames(const std::vector<PortEntry>& listed, const std::vector<std::string>& ports) {
-  std::vector<std::string> names;
-  for (const std::string& port : ports) {
-    std::string name = port;
-    for (const PortEntry& entry : listed) {
-      if (entry.portName == port) name = entry.displayName;
-    }
-    names.push_back(name);
-  }
-  return names;
-}
-
 }  // namespace
 
 int RunParallelUpdate(CliContext& context, const UpdateAsk& ask) {
-  const std::vector<PortEntry> listed = listPorts(context);
+  const std::vector<PortEntry> listed = ListPorts(context);
   const std::vector<std::string> ports = ask.allPorts ? instrumentPorts(context, ask, listed) : ask.ports;
   if (ports.empty()) return context.Fail(kUpdateNoConnection, "no instrument answers on any port");
-  const std::vector<std::string> shown = displayNames(listed, ports);
 
   const bool terminal = context.errIsTerminal();
   RunBoard board(context.err(), terminal);
@@ -90,7 +67,7 @@ int RunParallelUpdate(CliContext& context, const UpdateAsk& ask) {
   std::vector<ConsoleRunEnd> ends(ports.size());
   std::vector<std::thread> runs;
   for (size_t i = 0; i < ports.size(); ++i) {
-    runs.emplace_back([&, i] { ends[i] = UpdateOnePortOf(context, ask, ports[i], shown[i], board, lines[i], guard); });
+    runs.emplace_back([&, i] { ends[i] = UpdateOnePortOf(context, ask, ports[i], PortShownAs(listed, ports[i]), board, lines[i], guard); });
   }
   for (std::thread& run : runs) run.join();
   board.Close();
@@ -102,12 +79,12 @@ ConsoleRunEnd UpdateOnePortOf(CliContext& context, const UpdateAsk& ask, const s
   // The run's boxes and status lines stay with the run: its report holds
   // them; the board shows its progress.
   std::ostringstream messages;
-  ConsoleWindow window(messages, false, ask.yes);
-  window.ShareConsole([&board, line](const ConsoleWindow& w) { board.Update(line, w); }, &guard);
+  ConsoleObserver observer(messages, false, ask.yes);
+  observer.ShareConsole([&board, line](const ConsoleObserver& o) { board.Update(line, o); }, &guard);
   UpdateAsk one = ask;
   one.port = port;
   one.portDisplay = portDisplay;
-  ConsoleRunEnd end = UpdateOnConsole(context, one, window, true);
+  ConsoleRunEnd end = UpdateOnConsole(context, one, observer, true);
   end.report["port"] = port;
   return end;
 }

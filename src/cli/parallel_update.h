@@ -1,5 +1,5 @@
 // `update` on several ports at once: one run of the single update per port,
-// each on a thread of its own with its own window, serial link, protocol
+// each on a thread of its own with its own observer, serial link, protocol
 // session, loader host, log prefix and backup file. One run's failure never
 // stops or slows the others.
 #pragma once
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli_context.h"
-#include "console_window.h"
+#include "console_observer.h"
 #include "run_board.h"
 #include "update_console.h"
 

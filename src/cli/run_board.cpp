@@ -1,8 +1,7 @@
 #include "run_board.h"
 
-#include "console_window.h"
+#include "console_observer.h"
 #include "terminal_progress.h"
-#include "updater_app.h"
 
 namespace {
 
@@ -22,18 +21,16 @@ size_t RunBoard::Add(const std::string& port) {
   return lines_.size() - 1;
 }
 
-void RunBoard::Update(size_t index, const ConsoleWindow& window) {
+void RunBoard::Update(size_t index, const ConsoleObserver& run) {
   std::lock_guard<std::mutex> lock(mu_);
   if (index >= lines_.size() || lines_[index].retired) return;
   Line& line = lines_[index];
-  if (const UpdaterApp* app = window.app()) {
-    line.instrument = app->foundIdentity().name;
-    line.serialNumber = app->serialNumber();
-  }
-  const bool newPhase = !window.status().empty() && window.status() != line.phase;
-  if (!window.status().empty()) line.phase = window.status();
-  line.percent = window.progress();
-  line.elapsedMs = window.elapsedMs();
+  line.instrument = run.instrument();
+  line.serialNumber = run.serialNumber();
+  const bool newPhase = !run.status().empty() && run.status() != line.phase;
+  if (!run.status().empty()) line.phase = run.status();
+  line.percent = run.progress();
+  line.elapsedMs = run.elapsedMs();
   if (terminal_) {
     Erase();
     Draw();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class ConsoleWindow;
+class ConsoleObserver;
 
 class RunBoard {
  public:
@@ -22,9 +22,9 @@ class RunBoard {
 
   // A line for a run on `port`; its number for Update and Retire.
   size_t Add(const std::string& port);
-  // The run's window changed its status line or its progress (called on
-  // the run's thread, which owns the window).
-  void Update(size_t line, const ConsoleWindow& window);
+  // The run changed its status line, its progress or the instrument it
+  // found (called on the run's thread, which owns the observer).
+  void Update(size_t line, const ConsoleObserver& run);
   // Takes the line off the board and prints `text` in its place for good.
   void Retire(size_t line, const std::string& text);
   // Prints a message above the board.

@@ -1,13 +1,17 @@
 #include "update_console.h"
 
 
+#include <cstdlib>
 #include <iostream>
 
+#include "builtin_image.h"
 #include "cli_loader_host.h"
-#include "command_text.h"
 #include "cli_session.h"
-#include "console_window.h"
-#include "updater_app.h"
+#include "command_text.h"
+#include "console_observer.h"
+#include "data_folder.h"
+#include "update_run.h"
+#include "updater_notices.h"
 
 namespace {
 
@@ -36,99 +40,133 @@ std::string UpdateUsageError(const UpdateAsk& ask) {
   return std::string();
 }
 
-ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, ConsoleWindow& window, bool severalPorts) {
-  AppEnvironment environment;
-  if (ask.rep) environment.arguments.push_back("-rep");
-  if (ask.factory) environment.arguments.push_back("-factory");
-  environment.dataFolder = ask.dataFolder.empty() ? context.dataFolder() : ask.dataFolder;
-  environment.errorFile = context.log().fileName();
-  environment.portOptions = context.portOptions();
-  environment.clock = context.clock();
-  environment.severalPorts = severalPorts;
+std::vector<PortEntry> ListPorts(const CliContext& context) {
+  PortEntry table[kPortTableSize];
+  int32_t count = kPortTableSize;
+  if (CommPortEnum(nullptr, table, &count, false, context.portOptions()) <= 0) count = 0;
+  return std::vector<PortEntry>(table, table + count);
+}
 
-  MemorySettingsStore settings;
-  UpdaterApp app(window, settings, environment);
-  window.Attach(&app);
-  struct Detach {
-    ConsoleWindow& window;
-    ~Detach() { window.Attach(nullptr); }
-  } detach{window};
+std::string PortShownAs(const std::vector<PortEntry>& listed, const std::string& port) {
+  for (const PortEntry& entry : listed) {
+    if (entry.portName == port) return entry.displayName;
+  }
+  return port;
+}
+
+ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, ConsoleObserver& observer, bool severalPorts) {
+  UpdateRequest request;
+  request.portName = ask.port;
+  request.portText = ask.portDisplay.empty() ? PortShownAs(ListPorts(context), ask.port) : ask.portDisplay;
+  request.instrumentName = InstrumentTypeName(kBuildType);
+  request.caption = UpdaterCaption();
+  request.dataFolder = ask.dataFolder.empty() ? context.dataFolder() : ask.dataFolder;
+  CreateDataFolder(request.dataFolder);
+  request.fileMode = ask.rep || ask.factory;
+  request.factoryMode = ask.factory;
+  request.dontEraseData = ask.dontEraseData;
+  request.severalPorts = severalPorts;
+  observer.SetNewSerialNumber(ask.newSerialNumber);
+
+  // The run's own log on the command's error file: of several runs, each
+  // marks its lines with its port.
+  const std::string errorFile = context.log().fileName();
+  OrvaLog log(errorFile, kLogDetail);
+  LineClock* clock = context.clock();
+  Orva_protocol session(&log, kDefaultAccessCode, clock);
+  OrvaBSLHost loader(&log, EmbeddedFirmwareImage(), clock);
 
   nlohmann::json report;
+  const auto tell = [&](const std::string& text, const std::string& title, MessageKind kind) {
+    observer.Tell(text, title, kind);
+    LogToldUser(log, text);
+  };
   const auto finish = [&](int32_t result, const std::string& text) {
     nlohmann::json boxes = nlohmann::json::array();
-    for (const ConsoleBox& box : window.boxes()) boxes.push_back({{"title", box.title}, {"kind", box.kind}, {"text", box.text}});
+    for (const ConsoleBox& box : observer.boxes()) {
+      boxes.push_back({{"title", box.title}, {"kind", box.kind}, {"text", box.text}});
+    }
     report["boxes"] = boxes;
-    report["log"] = app.state().errorFileName;
+    report["log"] = errorFile;
     return ConsoleRunEnd{result, report, text};
   };
   const auto fail = [](int32_t result, const std::string& message) {
     return ConsoleRunEnd{result, nlohmann::json{{"error", message}}, "orvabsl-cli: " + message + "\n"};
   };
 
-  // Start-up, and the boxes its timers show (a broken image ends here). The
-  // pump is this thread's: runs on other threads keep their own. It only
+  // The pump is this thread's: runs on other threads keep their own. It only
   // takes the Ctrl-C presses and returns: the wait that calls it passes the
   // time on the run's own clock.
-  const EventPumpHook previousPump = DSSetEventPump([&window](uint32_t) { window.ProcessInterrupts(); });
+  const EventPumpHook previousPump = DSSetEventPump([&observer](uint32_t) { observer.ProcessInterrupts(); });
   struct PumpRestore {
     EventPumpHook hook;
     ~PumpRestore() { DSSetEventPump(hook); }
   } restorePump{previousPump};
 
-  app.FormShow();
   // The access code and the boot guard word from the environment; a bad one
   // is an error, never quietly the default.
   std::string bootWordError;
-  if (const int32_t rc = TakeBootWord(*app.state().loader, &bootWordError); rc < 0) return fail(rc, bootWordError);
-  if (const char* code = getenv(kAccessCodeVariable); code && app.state().protocol->SetAccessCode(code) < 0) {
+  if (const int32_t rc = TakeBootWord(loader, &bootWordError); rc < 0) return fail(rc, bootWordError);
+  if (const char* code = getenv(kAccessCodeVariable); code && session.SetAccessCode(code) < 0) {
     return fail(-11, std::string(kAccessCodeVariable) + " must hold 1 to 8 decimal digits");
   }
-  window.RunTimers();
-  if (window.closed()) {
-    return finish(app.state().loader->constructorResult(), "orvabsl-cli: the updater could not start\n");
+  // The start's boxes: a broken image ends here.
+  if (const int32_t code = loader.constructorResult(); code < 0) {
+    tell(LaunchErrorText(code, request.caption), kLaunchErrorTitle, MessageKind::kError);
+    LogLaunchError(log, code);
+    return finish(code, "orvabsl-cli: the updater could not start\n");
+  }
+  if (WarnsOfDataErase(request.fileMode)) {
+    tell(DataEraseWarningText(request.caption, request.instrumentName), kDataEraseWarningTitle,
+         MessageKind::kWarning);
   }
   if (!ask.firmware.empty()) {
-    const int32_t opened = app.OpenFirmwareFile(ask.firmware);
-    if (opened < 0) return finish(opened, "orvabsl-cli: the firmware file could not be opened\n");
+    const FirmwareFileOpening opening = OpenFirmwareFileIn(loader, ask.firmware, request.caption);
+    if (!opening.boxText.empty()) tell(opening.boxText, opening.boxTitle, opening.boxKind);
+    if (opening.result < 0) return finish(opening.result, "orvabsl-cli: the firmware file could not be opened\n");
+    if (opening.boxText.empty()) {
+      request.instrumentName = InstrumentTypeName(loader.instrumentType());
+      request.imageVersion = static_cast<uint32_t>(loader.firmwareVersion());
+    }
   }
-  app.AddExtraPort(ask.port, ask.portDisplay.empty() ? ask.port : ask.portDisplay);
-  if (!ask.newSerialNumber.empty()) {
-    app.PromptforSerialNumber1Click();
-    window.SetNewSerialNumber(ask.newSerialNumber);
+
+  // A run stopped before it began never starts, and is no success.
+  observer.ProcessInterrupts();
+  UpdateOutcome outcome;
+  outcome.result = kUpdateCancelled;
+  if (!observer.stopped()) {
+    observer.BeginRun(request.caption, request.instrumentName);
+    outcome = RunUpdate(request, UpdateTools{log, session, loader, clock ? *clock : SystemClock()}, observer);
+    observer.EndRun();
   }
-  if (ask.dontEraseData) app.DontEraseData1Click();
 
-  app.btnStartClick();
-  window.RunTimers();
-
-  // A run that never started (stopped before it began) is no success.
-  const int32_t result = app.lastResult() != 0 ? app.lastResult() : kUpdateCancelled;
-  const UpdaterState& state = app.state();
-  report["seconds"] = app.lastSeconds();
-  report["port"] = state.portName;
-  report["identity"] = identityReport(app.foundIdentity());
-  if (result > 0) report["newVersion"] = state.identity.version;
-  report["stopped"] = window.closed();
-  if (!app.keptBackupFile().empty()) report["backup"] = app.keptBackupFile();
-  if (severalPorts && !app.serialNumber().empty()) report["serialNumber"] = app.serialNumber();
+  const int32_t result = outcome.result;
+  report["seconds"] = outcome.seconds;
+  report["port"] = ask.port;
+  report["identity"] = identityReport(outcome.found);
+  if (result > 0) report["newVersion"] = outcome.identity.version;
+  report["stopped"] = observer.stopped();
+  if (!outcome.keptBackupFile.empty()) report["backup"] = outcome.keptBackupFile;
+  if (severalPorts && !outcome.serialNumber.empty()) report["serialNumber"] = outcome.serialNumber;
   std::string text;
   if (result > 0) {
-    text = "Successfully updated firmware in " + std::to_string(app.lastSeconds()) + " seconds.\n";
+    text = "Successfully updated firmware in " + std::to_string(outcome.seconds) + " seconds.\n";
   } else {
     text = "orvabsl-cli: the update failed (error " + std::to_string(result) + "); the port is released.";
-    if (window.closed()) text += " It was stopped at your request; run the update again to complete it.";
+    if (observer.stopped()) text += " It was stopped at your request; run the update again to complete it.";
     text += "\n";
   }
-  text += "Log: " + state.errorFileName + "\n";
-  if (!app.keptBackupFile().empty()) text += "Settings of an earlier update kept in: " + app.keptBackupFile() + "\n";
+  text += "Log: " + errorFile + "\n";
+  if (!outcome.keptBackupFile.empty()) {
+    text += "Settings of an earlier update kept in: " + outcome.keptBackupFile + "\n";
+  }
   return finish(result, text);
 }
 
 int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
   const bool terminal = context.errIsTerminal();
-  ConsoleWindow window(context.err(), terminal, ask.yes);
+  ConsoleObserver observer(context.err(), terminal, ask.yes);
   ConsoleInterrupts interrupts;
-  const ConsoleRunEnd end = UpdateOnConsole(context, ask, window, false);
+  const ConsoleRunEnd end = UpdateOnConsole(context, ask, observer, false);
   return context.Finish(end.result, end.report, end.text);
 }

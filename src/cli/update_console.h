@@ -1,5 +1,5 @@
-// The update run of orvabsl-cli: the updater's logic on a console window,
-// shared by `update` and `demo`.
+// The update run of orvabsl-cli on a console, shared by `update`, `demo`,
+// several ports at once and the station.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "cli_context.h"
+#include "port_enum.h"
 
-class ConsoleWindow;
+class ConsoleObserver;
 
 struct UpdateAsk {
   std::string port;
@@ -39,10 +40,17 @@ struct ConsoleRunEnd {
   std::string text;
 };
 
-// Runs one update of `ask.port` on `window`, which takes the console's
-// Ctrl-C presses as the window's close; prints nothing of its end.
-// `severalPorts`: one of several runs at once (AppEnvironment::severalPorts).
-ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, ConsoleWindow& window, bool severalPorts);
+// The ports the system lists, read once: listing opens every port for a
+// moment.
+std::vector<PortEntry> ListPorts(const CliContext& context);
+// What the port list shows for `port`; the port itself when unlisted.
+std::string PortShownAs(const std::vector<PortEntry>& listed, const std::string& port);
+
+// Runs one update of `ask.port` shown by `observer`, which takes the
+// console's Ctrl-C presses; prints nothing of its end. `severalPorts`: one
+// of several runs at once (UpdateRequest::severalPorts).
+ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, ConsoleObserver& observer,
+                              bool severalPorts);
 
 // Runs one update and reports it through the context. Returns the exit
 // status.

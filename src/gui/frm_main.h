@@ -70,7 +70,6 @@ class TfrmMain : public QMainWindow, public WindowOperations {
   void CheckMenuItem(WindowMenuItem item, bool checked) override;
   bool MenuItemChecked(WindowMenuItem item) const override;
   void SetProgress(int position) override;
-  void StepProgress(int amount) override;
   void EnableTimer(WindowTimer timer, bool enabled) override;
   void BusyCursor(bool on) override;
   void RepaintAndProcess() override;

@@ -113,7 +113,6 @@ bool TfrmMain::MenuItemChecked(WindowMenuItem item) const { return menuItems_.at
 
 void TfrmMain::SetProgress(int position) { statusBar_->setValue(position); }
 
-void TfrmMain::StepProgress(int amount) { statusBar_->setValue(statusBar_->value() + amount); }
 
 void TfrmMain::EnableTimer(WindowTimer timer, bool enabled) {
   QTimer* qtimer = timers_.at(timer);

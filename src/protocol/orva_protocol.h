@@ -73,6 +73,9 @@ class Orva_protocol {
   // The firmware self-check ("post", or "post -init"). Returns 1, -1
   // (corrupt), -30 (not understood) or an exchange code.
   int32_t DPCheckFirmware(bool withInit);
+  // The hardware revision the instrument reports ("get -hver"): the first
+  // character of its answer that is not blank; 0 when it gave none.
+  char DPHardwareRevision();
   // Reads the battery percentage (-1 when the instrument does not answer).
   // Returns 1, -10, -30 or an exchange code.
   int32_t DPCheckBattery(int32_t* percent);
@@ -101,6 +104,12 @@ class Orva_protocol {
   // holding a blank or a control character; nothing sent), -13, a file code
   // or an exchange code.
   int32_t DPRestoreInfo(const char* path, const char* newSerialNumber);
+  // Forgets the settings saved from an instrument, before another is read.
+  void ForgetSettings();
+  // Leaves the serial number the only setting a restore writes, without
+  // reading a settings file: for an instrument whose settings could not be
+  // read that is given a new serial number.
+  void KeepOnlySerialNumber();
   // Reads (writes) the settings of `mask` one command each into (from)
   // `instrumentSettings`. Returns 1, 0 (empty mask), -35 (partly done),
   // -36, -21, -32, -33 or an exchange code.

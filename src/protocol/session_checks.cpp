@@ -1,4 +1,5 @@
-// The firmware self-check and the battery check.
+// The firmware self-check, the battery check and the hardware revision.
+#include "device_command.h"
 #include "orva_protocol.h"
 #include "protocol_codes.h"
 #include "session_answers.h"
@@ -8,6 +9,8 @@ namespace {
 constexpr uint32_t kPostTimeoutMs = 7000;
 constexpr uint32_t kBatteryTimeoutMs = 2000;
 constexpr uint32_t kReplySize = 32;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 }  // namespace
 
@@ -45,4 +48,13 @@ int32_t Orva_protocol::DPCheckBattery(int32_t* percent) {
   }
   Log(kLogMilestone, "DPCheckBattery: %d%% battery (%d ms)", *percent, static_cast<int>(elapsed));
   return 1;
+}
+
+char Orva_protocol::DPHardwareRevision() {
+  char reply[kReplySize + 1] = {};
+  if (Exchange("get -hver\r", kCommandAnswerMs, reply, sizeof reply, nullptr) <= 0) return 0;
+  for (uint32_t i = 0; i < kReplySize && reply[i]; ++i) {
+    if (!isBlank(reply[i])) return reply[i];
+  }
+  return 0;
 }

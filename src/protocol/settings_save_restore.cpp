@@ -150,6 +150,23 @@ int32_t Orva_protocol::DPSaveInfo(const char* path) {
   return 1;
 }
 
+void Orva_protocol::ForgetSettings() {
+  loggerSettings = DeviceSettingsRecord{};
+  instrumentSettings = InstrumentSettingsRecord{};
+  userRecords = RecordSet{};
+  equationRecords = RecordSet{};
+  savedMask = 0;
+  settingsValid = false;
+  capturedPartly = false;
+}
+
+void Orva_protocol::KeepOnlySerialNumber() {
+  settingsValid = true;
+  instrumentSettings.mask = kInstSettingSerialNumber;
+  savedMask = 0;
+  loggerSettings.settingsMask = kSettingSerialNumber;
+}
+
 int32_t Orva_protocol::DPRestoreInfo(const char* path, const char* newSerialNumber) {
   const bool newSerial = newSerialNumber && newSerialNumber[0];
   newSerialNumberLeftOut = false;

@@ -55,9 +55,11 @@ TEST_F(AppTest, StartUpTextsFiguresAndFiles) {
   EXPECT_EQ(state.errorFileName, dir.file("data") + "/HandRead Firmware Updater.errors.txt");
   EXPECT_EQ(state.log->level(), kLogDetail);
   EXPECT_EQ(state.imageVersion, 138u);
-  EXPECT_EQ(state.eraseStep, 1);
-  EXPECT_EQ(state.uploadIncrement, 35328.0f / 119562.0f);
-  EXPECT_FLOAT_EQ(state.uploadIncrement, 0.2954785f);
+  // The whole upload of the built-in image's text adds 35328 / 119562 per
+  // line's report.
+  EXPECT_EQ(UploadIncrementFor(state.loader->imageLength()), 35328.0f / 119562.0f);
+  EXPECT_FLOAT_EQ(UploadIncrementFor(state.loader->imageLength()), 0.2954785f);
+  EXPECT_EQ(UploadIncrementFor(0), 0.0f);
   EXPECT_TRUE(window.menuChecked.count(WindowMenuItem::VerboseErrorFile1));
   struct stat info {};
   ASSERT_EQ(stat(dir.file("data").c_str(), &info), 0);

@@ -73,7 +73,6 @@ class RecordingWindow : public WindowOperations {
   void CheckMenuItem(WindowMenuItem item, bool checked) override;
   bool MenuItemChecked(WindowMenuItem item) const override { return menuChecked.count(item) != 0; }
   void SetProgress(int position) override;
-  void StepProgress(int amount) override { SetProgress(progress + amount); }
   void EnableTimer(WindowTimer timer, bool enabled) override;
   void BusyCursor(bool on) override { busy = on; }
   void RepaintAndProcess() override;

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "console_window.h"
+#include "console_observer.h"
 #include "port_watch.h"
 #include "run_board.h"
 #include "run_summary.h"

@@ -1,7 +1,7 @@
-#include "console_window.h"
+#include "console_observer.h"
 
 #include "timing.h"
-#include "updater_app.h"
+#include "updater_notices.h"
 
 namespace {
 
@@ -23,40 +23,33 @@ const char* kindName(MessageKind kind) {
 
 }  // namespace
 
-ConsoleWindow::ConsoleWindow(std::ostream& err, bool terminal, bool answerYes)
+ConsoleObserver::ConsoleObserver(std::ostream& err, bool terminal, bool answerYes)
     : err_(err), terminal_(terminal), answerYes_(answerYes), bar_(err, terminal), started_(DSMilliseconds()) {}
 
-void ConsoleWindow::Say(const std::string& title, const std::string& text) {
+void ConsoleObserver::BeginRun(const std::string& caption, const std::string& instrumentName) {
+  caption_ = caption;
+  instrumentName_ = instrumentName;
+  running_ = true;
+}
+
+void ConsoleObserver::Say(const std::string& title, const std::string& text) {
   bar_.End();
   err_ << title << ": " << text << '\n' << std::flush;
 }
 
-void ConsoleWindow::SetLabel(WindowLabel label, const std::string& text) {
-  if (label == WindowLabel::newSNstr) {
-    newSerialNumber_ = text;
-    return;
-  }
-  if (label != WindowLabel::statusText) return;
+void ConsoleObserver::Status(const std::string& text) {
   status_ = text;
-  if (statusShown_ && !text.empty()) Say("Status", text);
+  if (!text.empty()) Say("Status", text);
   if (watch_) watch_(*this);
 }
 
-void ConsoleWindow::ShowControl(WindowControl control, bool visible) {
-  if (control != WindowControl::statusText) return;
-  if (visible && !statusShown_ && !status_.empty()) Say("Status", status_);
-  statusShown_ = visible;
+void ConsoleObserver::Found(const InstrumentIdentity& identity, const std::string& serialNumber) {
+  instrument_ = identity.name;
+  serialNumber_ = serialNumber;
+  if (watch_) watch_(*this);
 }
 
-void ConsoleWindow::CheckMenuItem(WindowMenuItem item, bool checked) {
-  if (checked) {
-    checked_.insert(item);
-  } else {
-    checked_.erase(item);
-  }
-}
-
-void ConsoleWindow::SetProgress(int position) {
+void ConsoleObserver::Progress(int32_t position) {
   if (position == 0 && progress_ != 0) started_ = DSMilliseconds();
   if (progress_ == 0 && position > 0 && lastPlainProgress_ < 0) started_ = DSMilliseconds();
   progress_ = position;
@@ -78,47 +71,27 @@ void ConsoleWindow::SetProgress(int position) {
   if (position == 0) lastPlainProgress_ = -1;
 }
 
-void ConsoleWindow::EnableTimer(WindowTimer timer, bool enabled) {
-  if (enabled) {
-    timers_.insert(timer);
-  } else {
-    timers_.erase(timer);
-  }
-}
-
-void ConsoleWindow::RunTimers() {
-  // The shorter intervals (100 ms) fire before the longer ones (500 ms).
-  static constexpr WindowTimer kByInterval[] = {WindowTimer::timerConstructorErrors, WindowTimer::timerStart,
-                                                WindowTimer::timerEraseWarn, WindowTimer::tWebCheck};
-  while (!closed_ && !timers_.empty() && app_) {
-    for (WindowTimer timer : kByInterval) {
-      if (!timers_.count(timer)) continue;
-      app_->OnTimer(timer);
-      break;
-    }
-  }
-}
-
-void ConsoleWindow::ProcessInterrupts() {
+void ConsoleObserver::ProcessInterrupts() {
   while (interruptsTaken_ < ConsoleInterrupts::Count()) {
     ++interruptsTaken_;
-    if (app_) app_->ConfirmClose();
+    if (stopped_) continue;
+    if (!running_ || !GuardRefuses()) stopped_ = true;
   }
 }
 
-void ConsoleWindow::ShowMessage(const std::string& text, const std::string& title, MessageKind kind) {
+void ConsoleObserver::Tell(const std::string& text, const std::string& title, MessageKind kind) {
   boxes_.push_back({title, kindName(kind), text});
   Say(title, text);
 }
 
-AskAnswer ConsoleWindow::Ask(const std::string& text, const std::string& title) {
+AskAnswer ConsoleObserver::Ask(const std::string& text, const std::string& title) {
   boxes_.push_back({title, "ask", text});
   Say(title, text);
   err_ << (answerYes_ ? "(answered OK: --yes)\n" : "(answered Cancel: give --yes to answer OK)\n") << std::flush;
   return answerYes_ ? AskAnswer::kOk : AskAnswer::kCancel;
 }
 
-uint32_t ConsoleWindow::elapsedMs() const { return DSMilliseconds() - started_; }
+uint32_t ConsoleObserver::elapsedMs() const { return DSMilliseconds() - started_; }
 
 bool CloseGuardClock::SecondPress(uint32_t nowMs) {
   const bool second = guardShown_ && nowMs - lastGuardMs_ < kSecondInterruptMs;
@@ -146,7 +119,9 @@ bool SharedCloseGuard::Decided(int press) {
   return decided_.count(press) != 0;
 }
 
-bool ConsoleWindow::ShowCloseGuard(const std::string& text, const std::string& title) {
+bool ConsoleObserver::GuardRefuses() {
+  const std::string text = CloseGuardText(caption_, instrumentName_);
+  const std::string title = kCloseGuardTitle;
   if (sharedGuard_) {
     const bool refused = sharedGuard_->Decide(interruptsTaken_, text, title);
     if (refused) boxes_.push_back({title, "guard", text});

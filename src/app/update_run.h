@@ -1,0 +1,117 @@
+// The update of one instrument as one call: connect, identify and check it,
+// save its settings, have its loader erase and reprogram the flash,
+// reconnect, check the new firmware, restore the settings, set the clock and
+// erase old data. What it is asked and the objects it works with go in; a
+// small observer takes its status, progress, boxes and questions and tells it
+// whether to stop; the result, the instrument found and the backup kept come
+// out. The window, the console, several ports at once and the station all
+// run an update through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "instrument_types.h"
+#include "line_clock.h"
+#include "orva_bsl_host.h"
+#include "orva_log.h"
+#include "orva_protocol.h"
+#include "user_boxes.h"
+
+// Result codes of the update run (below them, the codes of the layers pass
+// through).
+enum : int32_t {
+  kUpdateOk = 1,
+  kUpdateNoConnection = -20,
+  kUpdateCancelled = -40,
+  kUpdateLoaderUnreachable = -110,
+  kUpdateNotAccepted = -120,
+  kUpdateWrongDevice = -121,
+  kUpdateBatteryLow = -130,
+};
+
+// The maker's web site (scheme and host) the notices' addresses start with.
+inline constexpr const char* kDefaultMakerWebSite = "https://www.orvalis.com";
+
+// What one run is asked to do.
+struct UpdateRequest {
+  std::string portName;
+  // The port as the port list shows it: the messages name it so.
+  std::string portText;
+  // The instrument the loaded image is for, and the program's caption; the
+  // messages name both.
+  std::string instrumentName;
+  std::string caption;
+  // Where the backup file goes.
+  std::string dataFolder;
+  bool fileMode = false;
+  bool factoryMode = false;
+  // The version of the loaded image.
+  uint32_t imageVersion = kBuildImageVersion;
+  bool dontEraseData = false;
+  // One of several updates at once: the backup file is named after the
+  // instrument's serial number and recorded for the port, and every log line
+  // is marked with the port.
+  bool severalPorts = false;
+  std::string makerWebSite = kDefaultMakerWebSite;
+};
+
+// What the run tells whoever shows it, and what it asks.
+class UpdateObserver {
+ public:
+  virtual ~UpdateObserver() = default;
+  // The status line changed; the user may act (the window's events run).
+  virtual void Status(const std::string& text) = 0;
+  // The progress bar's position, 0 to 100.
+  virtual void Progress(int32_t position) = 0;
+  // Between blocks of long work: the user may act.
+  virtual void Idle() = 0;
+  // A message box; returns when the user closed it.
+  virtual void Tell(const std::string& text, const std::string& title, MessageKind kind) = 0;
+  // A question with OK and Cancel.
+  virtual AskAnswer Ask(const std::string& text, const std::string& title) = 0;
+  // Whether the user asked the run to stop.
+  virtual bool StopAsked() const = 0;
+  // The serial number the instrument gets (factory mode), read when its
+  // settings go back: the window's field may be filled in during the run.
+  // Empty: the instrument keeps its own.
+  virtual std::string NewSerialNumber() const = 0;
+  // The instrument the run found, and its serial number once the settings
+  // were read ("" until then).
+  virtual void Found(const InstrumentIdentity&, const std::string& /*serialNumber*/) {}
+};
+
+// The objects a run works with; they outlive it.
+struct UpdateTools {
+  OrvaLog& log;
+  Orva_protocol& session;
+  OrvaBSLHost& loader;
+  LineClock& clock;
+};
+
+// How a run ended.
+struct UpdateOutcome {
+  int32_t result = 0;
+  // Seconds the run took, on its clock (0 when it failed).
+  uint32_t seconds = 0;
+  // The instrument as found before anything changed, and at the end.
+  InstrumentIdentity found{};
+  InstrumentIdentity identity{};
+  // The run's backup file.
+  std::string settingsFile;
+  // The backup file kept for the user: an earlier run's, or the run's own
+  // when the restore failed (empty when none).
+  std::string keptBackupFile;
+  // The serial number the settings held ("" when none was read).
+  std::string serialNumber;
+};
+
+// Updates the instrument on `request.portName`. The session and the loader
+// are released whatever the end.
+UpdateOutcome RunUpdate(const UpdateRequest& request, const UpdateTools& tools, UpdateObserver& observer);
+
+// The progress one line of the image text adds to the upload.
+float UploadIncrementFor(uint32_t imageLength);
+
+// Writes a text the user was shown to the log.
+void LogToldUser(OrvaLog& log, const std::string& text);
