@@ -13,6 +13,7 @@
 
 #include "instrument_types.h"
 #include "line_clock.h"
+#include "maker_contact.h"
 #include "orva_bsl_host.h"
 #include "orva_log.h"
 #include "orva_protocol.h"
@@ -29,9 +30,6 @@ enum : int32_t {
   kUpdateWrongDevice = -121,
   kUpdateBatteryLow = -130,
 };
-
-// The maker's web site (scheme and host) the notices' addresses start with.
-inline constexpr const char* kDefaultMakerWebSite = "https://www.orvalis.com";
 
 // What one run is asked to do.
 struct UpdateRequest {
@@ -53,7 +51,8 @@ struct UpdateRequest {
   // instrument's serial number and recorded for the port, and every log line
   // is marked with the port.
   bool severalPorts = false;
-  std::string makerWebSite = kDefaultMakerWebSite;
+  // The maker's web site (scheme and host) the notices' addresses start with.
+  std::string makerWebSite = MakerWebSite();
 };
 
 // What the run tells whoever shows it, and what it asks.

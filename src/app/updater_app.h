@@ -31,7 +31,7 @@ struct AppEnvironment {
   std::string accessCode = kDefaultAccessCode;
   std::string bootGuardWord = kDefaultBootGuardWord;
   // The maker's web site (scheme and host) for the addresses the notices give.
-  std::string makerWebSite = kDefaultMakerWebSite;
+  std::string makerWebSite = MakerWebSite();
   // The clock the run's links keep and its pauses (the restart delay,
   // between reconnections) take; the system clock when null. Tests give a
   // virtual clock, or one that shortens the pauses.

@@ -95,7 +95,7 @@ std::string UpdaterApp::HelpText() const {
           "Enjoy using the updated firmware version.\n\n";
   text += "If you have trouble with this " + name + " Firmware Updater, Please contact Orvalis or\n" +
           "an authorized Orvalis Distributor for help:\n\n";
-  text += kMakerContactBlock;
+  text += MakerContactBlock();
   return text;
 }
 

@@ -2,7 +2,7 @@
 
 namespace {
 
-std::string ReadText(const SettingsStore& store, const char* key, const char* fallback) {
+std::string ReadText(const SettingsStore& store, const char* key, const std::string& fallback) {
   const std::string value = store.ReadString(key).value_or("");
   return value.empty() ? fallback : value;
 }
@@ -10,7 +10,7 @@ std::string ReadText(const SettingsStore& store, const char* key, const char* fa
 }  // namespace
 
 WebSettings LoadWebSettings(const SettingsStore& store) {
-  return {ReadText(store, kWebServiceKey, kDefaultWebService),
-          ReadText(store, kFeedbackRecipientKey, kDefaultFeedbackRecipient),
-          ReadText(store, kWebSiteHostKey, kDefaultWebSiteHost)};
+  const WebSettings maker;
+  return {ReadText(store, kWebServiceKey, maker.service), ReadText(store, kFeedbackRecipientKey, maker.recipient),
+          ReadText(store, kWebSiteHostKey, maker.siteHost)};
 }

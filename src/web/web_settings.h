@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "maker_contact.h"
 #include "settings_store.h"
 
 // Keys in the updater's settings store.
@@ -11,18 +12,14 @@ inline constexpr const char* kWebServiceKey = "WebService";
 inline constexpr const char* kFeedbackRecipientKey = "FeedbackRecipient";
 inline constexpr const char* kWebSiteHostKey = "WebSiteHost";
 
-// Values used when a key is absent.
-inline constexpr const char* kDefaultWebService = "https://www.orvalis.com";
-inline constexpr const char* kDefaultFeedbackRecipient = "support@orvalis.com";
-inline constexpr const char* kDefaultWebSiteHost = "www.orvalis.com";
-
+// Each value is the maker's own when its key is absent.
 struct WebSettings {
   // The version check and the feedback service: scheme, host and port.
-  std::string service = kDefaultWebService;
+  std::string service = MakerWebSite();
   // Where feedback goes when the user names no representative.
-  std::string recipient = kDefaultFeedbackRecipient;
+  std::string recipient = kMakerSupportAddress;
   // The maker's web site, named to the user when the service cannot be reached.
-  std::string siteHost = kDefaultWebSiteHost;
+  std::string siteHost = kMakerWebHost;
 };
 
 // Reads the three settings; an absent or empty value gives its default.
