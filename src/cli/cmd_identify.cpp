@@ -1,6 +1,7 @@
 // orvabsl-cli identify --port P [--tries N] [--baud CODE]: connects to the
-// instrument on a serial port, identifies it (moving to the rate of the baud
-// code when the instrument can), prints what it is and disconnects.
+// instrument on a serial port as an update does, identifies it (moving to
+// the rate of the baud code when the instrument can), prints what it is and
+// disconnects.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,9 +10,9 @@
 
 #include "channel_codes.h"
 #include "cli_commands.h"
-#include "connection.h"
 #include "device_settings_record.h"
-#include "humo_protocol.h"
+#include "orva_protocol.h"
+#include "protocol_codes.h"
 #include "trait.h"
 
 namespace {
@@ -34,8 +35,9 @@ std::string failureText(int32_t code) {
     case kDeviceNotListening: return "no instrument answers on this port";
     case kDeviceLoaderAnswered:
     case kDeviceLoaderPrompt: return "the instrument is running its bootstrap loader, not its firmware";
-    case kDeviceBadAnswer: return "the instrument's answer could not be understood";
-    case kDeviceEcho:
+    case kProtocolNotSupported:
+      return "the answer was not one of an instrument this updater supports (or the commands were echoed back: "
+             "is a relay active?)";
     case kDeviceRelayActive: return "the commands are echoed back (is a relay active?)";
     case kDeviceRefused: return "the instrument refused the command";
     case kDeviceInvalidValue: return "invalid option value";
@@ -48,30 +50,24 @@ std::string failureText(int32_t code) {
 }
 
 int RunIdentify(CliContext& context, const IdentifyOptions& options) {
-  Humo_Protocol channel(&context.log(), context.clock());
-  ChannelOptions channelOptions{};
-  ConfigureChannel(channel, &channelOptions, 0);
-  channelOptions.serialTries = options.tries;
-  int32_t result = ConfigureChannel(channel, &channelOptions, 1);
-
-  ConnectionParams params;
-  params.portName = options.port;
-  params.connectionKind = kConnectionSerial;
-  params.baudCode = static_cast<uint8_t>(options.baudCode);
-  if (result > 0) result = ConnectDevice(channel, &params);
+  Orva_protocol session(&context.log(), kDefaultAccessCode, context.clock());
+  InstrumentIdentity found{};
+  const int32_t result =
+      session.DPConnect(options.port.c_str(), static_cast<uint8_t>(options.baudCode), options.tries, &found);
   if (result < 0) {
+    session.DPDisconnect(false);
     const std::string message =
         "cannot identify the instrument on " + options.port + " (error " + std::to_string(result) + "): " +
         failureText(result);
     return context.Fail(result, message);
   }
 
-  const DeviceSettingsRecord identity = channel.settings;
-  const int32_t rate = channel.baudRate();
+  const DeviceSettingsRecord identity = session.channel.settings;
+  const int32_t rate = session.channel.baudRate();
   bool traitRead = false;
   uint32_t trait = 0;
-  if (identity.capabilityMask & kCapReadTrait) traitRead = TraitCommand(channel, &trait, 0) > 0;
-  DisconnectDevice(channel, 0);
+  if (identity.capabilityMask & kCapReadTrait) traitRead = TraitCommand(session.channel, &trait, 0) > 0;
+  session.DPDisconnect(false);
 
   nlohmann::json report{
       {"port", options.port},
