@@ -1,6 +1,6 @@
-// The updater's logic on a recording window, with its data folder, its
-// settings and an empty machine (no serial ports) of its own. A run keeps
-// real time with its pauses recorded and shortened, as a run against an
+// The updater's logic on a recording window (updater_test_base.h gives its
+// folder, settings and clock). A run keeps real time with its pauses
+// recorded and shortened, as a run against an
 // instrument on a pseudo-terminal must (app_run_fixture.h runs against one
 // in memory).
 #pragma once
@@ -13,28 +13,12 @@
 
 #include "orva_sim.h"
 #include "recording_window.h"
-#include "temp_dir.h"
-#include "test_clock.h"
-#include "updater_app.h"
+#include "updater_test_base.h"
 
-class AppTest : public ::testing::Test {
+class AppTest : public UpdaterTestBase {
  protected:
-  TempDir dir;
   RecordingWindow window;
-  MemorySettingsStore settings;
   std::unique_ptr<UpdaterApp> app;
-  // Every pause the run asked for, kept short.
-  RecordingClock clock{20};
-
-  AppEnvironment Environment(std::vector<std::string> arguments = {}) {
-    AppEnvironment environment;
-    environment.arguments = std::move(arguments);
-    environment.dataFolder = dir.file("data");
-    environment.portOptions.sysfsRoot = dir.file("sys");
-    environment.portOptions.devRoot = dir.file("dev");
-    environment.clock = &clock;
-    return environment;
-  }
 
   void Start(std::vector<std::string> arguments = {}) { Start(Environment(std::move(arguments))); }
   void Start(AppEnvironment environment) {

@@ -21,8 +21,7 @@ namespace {
 class CliLoaderTest : public ::testing::Test {
  protected:
   CliOutcome run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--data-dir", dir.file("data")});
-    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &clock);
+    return RunCliOnEmptyMachine(dir, dir.file("data"), std::move(args), &clock);
   }
   nlohmann::json runJson(std::vector<std::string> args, int expectedStatus) {
     args.insert(args.begin(), "--json");

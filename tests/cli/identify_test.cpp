@@ -36,8 +36,7 @@ class IdentifyCommandTest : public ::testing::Test {
   VirtualClock clock;
 
   CliOutcome run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--data-dir", dir.file("data")});
-    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &clock);
+    return RunCliOnEmptyMachine(dir, dir.file("data"), std::move(args), &clock);
   }
 };
 

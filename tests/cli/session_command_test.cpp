@@ -36,8 +36,7 @@ class SessionCommandTest : public ::testing::Test {
   void play(ScriptedPeer::Responder responder) { peer.restart(std::move(responder)); }
 
   CliOutcome run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--data-dir", dataDir});
-    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &clock);
+    return RunCliOnEmptyMachine(dir, dataDir, std::move(args), &clock);
   }
   std::string errorFile() const { return ReadWholeFile(dataDir + "/HandRead Firmware Updater.errors.txt"); }
 };

@@ -11,9 +11,8 @@ class CliSessionSimTest : public SimSessionTest {
  protected:
   int Run(const SimOptions& options, std::vector<std::string> args, nlohmann::json* report) {
     StartSim(options);
-    args.insert(args.begin(), {"--json", "--log", logPath, "--data-dir", dir.file("data"), "session", "--port",
-                               sim->PortName()});
-    CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &linkClock());
+    args.insert(args.begin(), {"--json", "--log", logPath, "session", "--port", sim->PortName()});
+    CliOutcome outcome = RunCliOnEmptyMachine(dir, dir.file("data"), std::move(args), &linkClock());
     *report = nlohmann::json::parse(outcome.out);
     return outcome.status;
   }

@@ -19,9 +19,9 @@ class CliSettingsSimTest : public SimSessionTest {
   // Runs "orvabsl-cli settings <args>" with JSON output into `report`, or
   // (without a report) with text output into `text`.
   int Run(std::vector<std::string> args, nlohmann::json* report, std::string* text = nullptr) {
-    args.insert(args.begin(), {"--log", logPath, "--data-dir", dir.file("data"), "settings"});
+    args.insert(args.begin(), {"--log", logPath, "settings"});
     if (report) args.insert(args.begin(), "--json");
-    const CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &linkClock());
+    const CliOutcome outcome = RunCliOnEmptyMachine(dir, dir.file("data"), std::move(args), &linkClock());
     if (report) *report = nlohmann::json::parse(outcome.out);
     if (text) *text = outcome.out;
     return outcome.status;

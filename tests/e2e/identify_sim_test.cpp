@@ -34,8 +34,8 @@ class IdentifySimTest : public ::testing::Test {
   }
 
   CliOutcome Identify(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--data-dir", dir.file("data"), "identify", "--port", sim->PortName()});
-    return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &clock);
+    args.insert(args.begin(), {"identify", "--port", sim->PortName()});
+    return RunCliOnEmptyMachine(dir, dir.file("data"), std::move(args), &clock);
   }
 
   bool Released() {

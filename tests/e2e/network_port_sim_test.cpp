@@ -61,8 +61,8 @@ class NetworkPortSimTest : public ::testing::Test {
   }
 
   int Cli(std::vector<std::string> args, nlohmann::json* report = nullptr) {
-    args.insert(args.begin(), {"--json", "--log", logPath, "--data-dir", dataDir});
-    const CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &clock);
+    args.insert(args.begin(), {"--json", "--log", logPath});
+    const CliOutcome outcome = RunCliOnEmptyMachine(dir, dataDir, std::move(args), &clock);
     out = outcome.out;
     err = outcome.err;
     if (report) *report = out.empty() ? nlohmann::json() : nlohmann::json::parse(out);

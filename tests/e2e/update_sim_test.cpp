@@ -55,8 +55,8 @@ class UpdateSimTest : public SimSessionTest {
     StartSim(options);
   }
   int Cli(std::vector<std::string> args, nlohmann::json* report) {
-    args.insert(args.begin(), {"--json", "--log", logPath, "--data-dir", dataDir});
-    const CliOutcome outcome = RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, &linkClock());
+    args.insert(args.begin(), {"--json", "--log", logPath});
+    const CliOutcome outcome = RunCliOnEmptyMachine(dir, dataDir, std::move(args), &linkClock());
     err = outcome.err;
     if (!outcome.out.empty()) *report = nlohmann::json::parse(outcome.out);
     return outcome.status;

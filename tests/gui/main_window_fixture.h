@@ -19,8 +19,7 @@
 
 #include "frm_main.h"
 #include "orva_sim.h"
-#include "temp_dir.h"
-#include "test_clock.h"
+#include "updater_test_base.h"
 
 struct ShownDialog {
   std::string title;
@@ -29,7 +28,7 @@ struct ShownDialog {
   bool linesWhole = true;  // every line of the text fits the box's width
 };
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public UpdaterTestBase {
  protected:
   static void SetUpTestSuite() {
     if (QApplication::instance()) return;
@@ -40,21 +39,14 @@ class MainWindowTest : public ::testing::Test {
     new QApplication(argc, argv);
   }
 
-  TempDir dir;
-  MemorySettingsStore settings;
-  RecordingClock clock{20};  // the run's pauses, kept short
   std::unique_ptr<TfrmMain> frm;
   std::unique_ptr<OrvaSim> sim;
   std::vector<ShownDialog> dialogs;
   int versionChecks = 0;
 
+  // The start-up version check is counted.
   AppEnvironment Environment(std::vector<std::string> arguments = {}) {
-    AppEnvironment environment;
-    environment.arguments = std::move(arguments);
-    environment.dataFolder = dir.file("data");
-    environment.portOptions.sysfsRoot = dir.file("sys");
-    environment.portOptions.devRoot = dir.file("dev");
-    environment.clock = &clock;
+    AppEnvironment environment = UpdaterTestBase::Environment(std::move(arguments));
     environment.versionCheck = [this] { ++versionChecks; };
     return environment;
   }

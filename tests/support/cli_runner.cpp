@@ -13,3 +13,9 @@ CliOutcome RunCliInProcess(const std::vector<std::string>& args, const PortEnumO
   const int status = RunCli(static_cast<int>(argv.size()), argv.data(), environment);
   return {status, out.str(), err.str()};
 }
+
+CliOutcome RunCliOnEmptyMachine(const TempDir& dir, const std::string& dataFolder, std::vector<std::string> args,
+                                LineClock* clock) {
+  args.insert(args.begin(), {"--data-dir", dataFolder});
+  return RunCliInProcess(args, {dir.file("no-sysfs"), dir.file("dev")}, clock);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli_context.h"
+#include "temp_dir.h"
 
 struct CliOutcome {
   int status;
@@ -17,3 +18,8 @@ struct CliOutcome {
 // clock).
 CliOutcome RunCliInProcess(const std::vector<std::string>& args, const PortEnumOptions& ports = {},
                            LineClock* clock = nullptr);
+
+// Runs `orvabsl-cli --data-dir DATA args...` on an empty machine below
+// `dir` (no serial port is listed), as most command-line suites do.
+CliOutcome RunCliOnEmptyMachine(const TempDir& dir, const std::string& dataFolder, std::vector<std::string> args,
+                                LineClock* clock = nullptr);
