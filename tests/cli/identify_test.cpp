@@ -81,6 +81,8 @@ TEST_F(IdentifyCommandTest, FailuresExitOne) {
   const Case cases[] = {
       {"loader", "\r+OK+", -80, "bootstrap loader"},
       {"nobody", "", -20, "no instrument answers"},
+      {"unknown", "\rXYZ 1.00\r>", -120, "not one of an instrument this updater supports"},
+      {"echo", "get -ver\r", -120, "not one of an instrument this updater supports"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
