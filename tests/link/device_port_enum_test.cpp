@@ -11,6 +11,7 @@
 #include "log_fixture.h"
 #include "port_devices.h"
 #include "port_enum.h"
+#include "port_listing.h"
 
 namespace {
 
@@ -68,28 +69,12 @@ class FakeDeviceList : public PortDeviceList {
   }
 };
 
-struct Listing {
-  int32_t result = 0;
-  std::vector<PortEntry> entries;
-  std::vector<std::string> displays;
-};
-
-Listing listPorts(FakeDeviceList& system, bool forceProbing, int32_t capacity = kPortTableSize,
-                  OrvaSerial* link = nullptr) {
-  std::vector<PortEntry> table(static_cast<size_t>(capacity), PortEntry{"stale", "stale", 99});
-  int32_t count = capacity;
+// The list over the fake.
+PortListing listPorts(FakeDeviceList& system, bool forceProbing, int32_t capacity = kPortTableSize,
+                      OrvaSerial* link = nullptr) {
   PortEnumOptions options;
   options.deviceList = &system;
-  Listing listing;
-  listing.result = CommPortEnum(link, table.data(), &count, forceProbing, options);
-  for (int32_t i = count; i < capacity; ++i) {
-    EXPECT_TRUE(table[i].portName.empty() && table[i].displayName.empty() && table[i].portNumber == 0)
-        << "entry " << i << " after the count is not cleared";
-  }
-  table.resize(static_cast<size_t>(count));
-  for (const PortEntry& entry : table) listing.displays.push_back(entry.displayName);
-  listing.entries = std::move(table);
-  return listing;
+  return ListPorts(options, forceProbing, capacity, link);
 }
 
 struct ListCase {
@@ -175,9 +160,9 @@ TEST(DevicePortEnum, ListsOrdersMarksAndProbes) {
     FakeDeviceList system;
     system.devices = c.devices;
     system.ports = c.ports;
-    const Listing listing = listPorts(system, c.force);
+    const PortListing listing = listPorts(system, c.force);
     EXPECT_EQ(listing.result, c.result) << c.what;
-    EXPECT_EQ(listing.displays, c.displays) << c.what;
+    EXPECT_EQ(DisplayNames(listing), c.displays) << c.what;
   }
 }
 
@@ -185,7 +170,7 @@ TEST(DevicePortEnum, EntriesCarryTheNameDSOpenTakesAndTheNumber) {
   FakeDeviceList system;
   system.devices = {{"COM12", "Prolific USB (COM12)"}, {"COM3", "USB Serial Port (COM3)"}};
   system.ports = {{"COM1", LineOpenFailure::InUse}};
-  const Listing listing = listPorts(system, true);
+  const PortListing listing = listPorts(system, true);
   ASSERT_EQ(listing.entries.size(), 3u);
   const struct {
     const char* name;
@@ -218,7 +203,7 @@ TEST(DevicePortEnum, FillsAtMostTheCapacity) {
   for (int n = 20; n >= 1; --n) names.push_back("COM" + std::to_string(n));
   for (const std::string& name : names) system.devices.push_back({name.c_str(), nullptr});
 
-  const Listing listing = listPorts(system, true);
+  const PortListing listing = listPorts(system, true);
   EXPECT_EQ(listing.result, 16);
   ASSERT_EQ(listing.entries.size(), 16u);
   // The first sixteen the system lists, in ascending order.
@@ -228,7 +213,7 @@ TEST(DevicePortEnum, FillsAtMostTheCapacity) {
   FakeDeviceList few;
   few.devices = {{"COM8", nullptr}};
   few.ports = {{"COM1", LineOpenFailure::None}, {"COM2", LineOpenFailure::None}, {"COM3", LineOpenFailure::None}};
-  EXPECT_EQ(listPorts(few, true, 2).displays,
+  EXPECT_EQ(DisplayNames(listPorts(few, true, 2)),
             (std::vector<std::string>{"COM8 Communications Port", "COM1 Communications Port"}));
 }
 
@@ -268,7 +253,7 @@ TEST(DevicePortEnum, RecognisesTheMakersCableAndNamesItInTheDeviceRegistry) {
   for (const CableCase& c : cases) {
     FakeDeviceList system;
     system.devices = {{"COM2", "Modem (COM2)"}, {"COM4", c.friendlyName, c.instanceId}};
-    EXPECT_EQ(listPorts(system, false).displays, (std::vector<std::string>{"COM2 Modem", c.display})) << c.what;
+    EXPECT_EQ(DisplayNames(listPorts(system, false)), (std::vector<std::string>{"COM2 Modem", c.display})) << c.what;
     if (c.written) {
       ASSERT_EQ(system.written.size(), 1u) << c.what;
       EXPECT_EQ(system.written[0].first, 1u) << c.what;
@@ -286,9 +271,9 @@ TEST(DevicePortEnum, AFailedWriteOfTheCablesNameIsLoggedAndIgnored) {
   FakeDeviceList system;
   system.writeError = -13;
   system.devices = {{"COM4", "Orvalis USB Serial (COM4)", "USB\\VID_1234&PID_8414\\ORVALIS_UCX[B7]"}};
-  const Listing listing = listPorts(system, false, kPortTableSize, &link);
+  const PortListing listing = listPorts(system, false, kPortTableSize, &link);
   EXPECT_EQ(listing.result, 1);
-  EXPECT_EQ(listing.displays, std::vector<std::string>{"COM4 Orvalis UCX [B7]"});
+  EXPECT_EQ(DisplayNames(listing), std::vector<std::string>{"COM4 Orvalis UCX [B7]"});
   EXPECT_NE(log.text().find("CommPortEnum: cannot name COM4 \"Orvalis UCX [B7] (COM4)\" in the device registry "
                             "(error 13)"),
             std::string::npos)
@@ -318,10 +303,10 @@ TEST(DevicePortEnum, WithoutAUsableDeviceListOnlyProbedPortsAreListed) {
     system.listError = c.listError;
     system.devices = {{"COM5", "USB Serial Port (COM5)"}};
     system.ports = {{"COM2", LineOpenFailure::None}};
-    const Listing listing = listPorts(system, false, kPortTableSize, &link);
+    const PortListing listing = listPorts(system, false, kPortTableSize, &link);
     EXPECT_EQ(listing.result, 1) << c.what;
     // COM5 opens too, as a port the system would list: probing finds it plainly named.
-    EXPECT_EQ(listing.displays, (std::vector<std::string>{"COM2 Communications Port", "COM5 Communications Port"}))
+    EXPECT_EQ(DisplayNames(listing), (std::vector<std::string>{"COM2 Communications Port", "COM5 Communications Port"}))
         << c.what;
     EXPECT_NE(log.text().find(c.logLine), std::string::npos) << c.what << "\n" << log.text();
   }
@@ -330,7 +315,7 @@ TEST(DevicePortEnum, WithoutAUsableDeviceListOnlyProbedPortsAreListed) {
   FakeDeviceList old;
   old.version = WindowsVersion{WindowsPlatform::Win9x, 4, 10, 2222, ""};
   old.devices = {{"COM5", "USB Serial Port (COM5)"}};
-  EXPECT_EQ(listPorts(old, false).displays, std::vector<std::string>{"COM5 USB Serial Port"});
+  EXPECT_EQ(DisplayNames(listPorts(old, false)), std::vector<std::string>{"COM5 USB Serial Port"});
   // NT 4 never reads it.
   FakeDeviceList nt4;
   nt4.version = WindowsVersion{WindowsPlatform::NT, 4, 0, 1381, ""};
