@@ -74,6 +74,14 @@ class PortFolder {
   std::string root_;
 };
 
+// The device list the options give, else the system's own, kept in `own`;
+// null where the system keeps none (its ports are read from sysfs).
+PortDeviceList* deviceListOf(const PortEnumOptions& options, std::unique_ptr<PortDeviceList>* own) {
+  if (options.deviceList) return options.deviceList;
+  *own = SystemPortDeviceList();
+  return own->get();
+}
+
 int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* count, bool forceProbing,
                   const PortEnumOptions& options) {
   const PortFolder folder(options.devRoot);
@@ -137,9 +145,8 @@ int32_t CommPortEnum(const OrvaSerial* link, PortEntry* table, int32_t* count, b
   try {
     OrvaLog* log = link ? link->log() : nullptr;
     std::unique_ptr<PortDeviceList> system;
-    PortDeviceList* devices = options.deviceList;
-    if (!devices) devices = (system = SystemPortDeviceList()).get();
-    if (devices) return DevicePortEnum(*devices, log, table, capacity, count, forceProbing);
+    if (PortDeviceList* devices = deviceListOf(options, &system))
+      return DevicePortEnum(*devices, log, table, capacity, count, forceProbing);
     return enumerate(log, table, capacity, count, forceProbing, options);
   } catch (const std::bad_alloc&) {
     for (int32_t i = 0; i < capacity; ++i) table[i] = PortEntry();
@@ -151,9 +158,7 @@ int32_t CommPortEnum(const OrvaSerial* link, PortEntry* table, int32_t* count, b
 int32_t ListPortNames(const PortEnumOptions& options, std::vector<std::string>* names) {
   names->clear();
   std::unique_ptr<PortDeviceList> system;
-  PortDeviceList* devices = options.deviceList;
-  if (!devices) devices = (system = SystemPortDeviceList()).get();
-  if (devices) return ListDevicePortNames(*devices, names);
+  if (PortDeviceList* devices = deviceListOf(options, &system)) return ListDevicePortNames(*devices, names);
   std::vector<ListedPort> listed;
   const int32_t result = listSystemPorts(options.sysfsRoot, &listed);
   if (result < 0) return result;
