@@ -7,9 +7,6 @@ namespace {
 constexpr std::string_view kCableFriendlyMark = "Orvalis USB";
 constexpr std::string_view kCableProductId = "8414";
 constexpr std::string_view kCableSerialMark = "ORVALIS_UCX";
-// The maker's cable in a device instance identifier: its product id, then
-// the serial number holding kCableSerialMark.
-constexpr std::string_view kCableInstanceMark = "PID_8414\\";
 constexpr std::string_view kComPrefix = "COM";
 constexpr std::string_view kComNamePart = "(COM";
 constexpr std::string_view kCableName = "Orvalis UCX";
@@ -122,16 +119,18 @@ DevicePortNames DevicePortDisplayName(std::string_view portName, const std::opti
   }
   const std::string friendly = withoutComPart(CleanDeviceString(*friendlyName));
   names.displayName = joined(portName, friendly);
-  const size_t product = instanceId ? instanceId->find(kCableInstanceMark) : std::string::npos;
+  // The maker's cable in a device instance identifier: its product id as
+  // "PID_8414\" and, after it, a serial number holding kCableSerialMark.
+  const std::string productMark = "PID_" + std::string(kCableProductId) + "\\";
+  const size_t product = instanceId ? instanceId->find(productMark) : std::string::npos;
   if (contains(friendly, kCableFriendlyMark) && product != std::string::npos) {
-    const std::string_view serial = std::string_view(*instanceId).substr(product + kCableInstanceMark.size());
+    const std::string_view serial = std::string_view(*instanceId).substr(product + productMark.size());
     if (contains(serial, kCableSerialMark)) {
       const size_t bracket = serial.find('[');
       const std::string tag = bracket == std::string_view::npos ? "" : CleanDeviceString(serial.substr(bracket));
       const std::string cable = joined(kCableName, tag);
       names.displayName = joined(portName, cable);
-      names.cableFriendlyName =
-          CutToBytes(cable + " (" + std::string(portName) + ")", kPortDisplayNameMax);
+      names.cableFriendlyName = CutToBytes(cable + " (" + std::string(portName) + ")", kPortDisplayNameMax);
     }
   }
   names.displayName = CutToBytes(withAdapterName(portName, std::move(names.displayName)), kPortDisplayNameMax);
