@@ -47,6 +47,6 @@ int RunPorts(CliContext& context, bool all) {
 
 CliRun SetupPortsCommand(CLI::App& command) {
   auto all = std::make_shared<bool>(false);
-  command.add_flag("--all", *all, "also try the legacy ports ttyS0 to ttyS15 the system does not list");
+  command.add_flag("--all", *all, "also try the numbered ports the system does not list (ttyS0 to ttyS15; COM1 to COM16 on Windows)");
   return [all](CliContext& context) { return RunPorts(context, *all); };
 }

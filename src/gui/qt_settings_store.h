@@ -4,13 +4,10 @@
 
 #include <memory>
 
+#include "settings_keys.h"
 #include "settings_store.h"
 
 class QSettings;
-
-// The updater's own key.
-constexpr const char* kSettingsOrganization = "Orvalis Devices, Inc";
-constexpr const char* kSettingsApplication = "OrvaBSL";
 
 class QtSettingsStore : public SettingsStore {
  public:

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <vector>
 
-#include "port_access.h"
+#include "device_port_enum.h"
+#include "port_devices.h"
+#include "port_probe.h"
 #include "system_ports.h"
 
 namespace {
@@ -54,18 +57,6 @@ int32_t listSystemPorts(const std::string& systemRoot, std::vector<ListedPort>* 
 }
 
 constexpr int kLegacyPortCount = 16;  // ttyS0..ttyS15
-constexpr const char* kLogTag = "CommPortEnum";
-
-// Marks an entry by what its open test found.
-void markProbe(PortEntry* entry, int32_t probe, LineOpenFailure failure) {
-  if (probe >= 0) return;
-  if (failure == LineOpenFailure::NoAccess) {
-    entry->access = false;
-    AppendNoAccessMark(&entry->displayName);
-  } else {
-    AppendBusyMark(&entry->displayName);
-  }
-}
 
 class PortFolder {
  public:
@@ -83,6 +74,14 @@ class PortFolder {
   std::string root_;
 };
 
+// The device list the options give, else the system's own, kept in `own`;
+// null where the system keeps none (its ports are read from sysfs).
+PortDeviceList* deviceListOf(const PortEnumOptions& options, std::unique_ptr<PortDeviceList>* own) {
+  if (options.deviceList) return options.deviceList;
+  *own = SystemPortDeviceList();
+  return own->get();
+}
+
 int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* count, bool forceProbing,
                   const PortEnumOptions& options) {
   const PortFolder folder(options.devRoot);
@@ -91,7 +90,7 @@ int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* cou
   int32_t err = listSystemPorts(options.sysfsRoot, &listed);
   if (err < 0) {
     if (log)
-      log->LogPrint(kLogDetail, kLogTag, "cannot read the system's serial ports (error %d), probing ttyS0 to ttyS15",
+      log->LogPrint(kLogDetail, kPortEnumLogTag, "cannot read the system's serial ports (error %d), probing ttyS0 to ttyS15",
                     -err);
     forceProbing = true;
   } else {
@@ -111,7 +110,7 @@ int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* cou
     entry.portNumber = port.number;
     LineOpenFailure failure = LineOpenFailure::None;
     const int32_t probe = SerialProbePort(folder.path(port.deviceName), &failure);
-    markProbe(&entry, probe, failure);
+    MarkProbedEntry(&entry, probe, failure);
   }
 
   for (int n = 0; forceProbing && n < kLegacyPortCount && filled < capacity; ++n) {
@@ -121,14 +120,12 @@ int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* cou
     if (alreadyListed) continue;
     LineOpenFailure failure = LineOpenFailure::None;
     const int32_t probe = SerialProbePort(folder.path(deviceName), &failure);
-    // Opened, refused for lack of permission or held by another program
-    // means present; any other failure means no port there.
-    if (probe < 0 && failure != LineOpenFailure::InUse && failure != LineOpenFailure::NoAccess) continue;
+    if (!ProbedPortExists(probe, failure)) continue;
     PortEntry& entry = table[filled++];
     entry.portName = folder.portName(deviceName);
-    entry.displayName = LegacyPortDisplayName(n);
+    entry.displayName = PlainPortDisplayName(deviceName);
     entry.portNumber = n;
-    markProbe(&entry, probe, failure);
+    MarkProbedEntry(&entry, probe, failure);
     result = 1;
   }
 
@@ -146,7 +143,11 @@ int32_t CommPortEnum(const OrvaSerial* link, PortEntry* table, int32_t* count, b
   for (int32_t i = 0; i < capacity; ++i) table[i] = PortEntry();
   *count = 0;
   try {
-    return enumerate(link ? link->log() : nullptr, table, capacity, count, forceProbing, options);
+    OrvaLog* log = link ? link->log() : nullptr;
+    std::unique_ptr<PortDeviceList> system;
+    if (PortDeviceList* devices = deviceListOf(options, &system))
+      return DevicePortEnum(*devices, log, table, capacity, count, forceProbing);
+    return enumerate(log, table, capacity, count, forceProbing, options);
   } catch (const std::bad_alloc&) {
     for (int32_t i = 0; i < capacity; ++i) table[i] = PortEntry();
     *count = 0;
@@ -156,6 +157,8 @@ int32_t CommPortEnum(const OrvaSerial* link, PortEntry* table, int32_t* count, b
 
 int32_t ListPortNames(const PortEnumOptions& options, std::vector<std::string>* names) {
   names->clear();
+  std::unique_ptr<PortDeviceList> system;
+  if (PortDeviceList* devices = deviceListOf(options, &system)) return ListDevicePortNames(*devices, names);
   std::vector<ListedPort> listed;
   const int32_t result = listSystemPorts(options.sysfsRoot, &listed);
   if (result < 0) return result;

@@ -1,6 +1,7 @@
 // The list of serial ports offered to the user: the ports the system
 // presents, ordered by number and marked when another program holds them,
-// optionally completed by probing the legacy numbered ports ttyS0..ttyS15.
+// optionally completed by probing the numbered ports the system may not list
+// (ttyS0..ttyS15; COM1..COM16 where the device manager lists the ports).
 #pragma once
 
 #include <cstdint>
@@ -34,10 +35,18 @@ struct PortEntry {
   bool access = true;
 };
 
-// Where the system's devices are found; tests point these at a fake tree.
+class PortDeviceList;
+
+// Where the system's devices are found; tests point these at a fake tree or
+// give a fake device list.
 struct PortEnumOptions {
   std::string sysfsRoot = "/sys";
   std::string devRoot = "/dev";
+  // The device manager's list of port devices (port_devices.h); null takes
+  // the system's own where it keeps one (Windows). With a list the ports
+  // are found, ordered, named and probed as DevicePortEnum tells
+  // (device_port_enum.h), and the two roots are not used.
+  PortDeviceList* deviceList = nullptr;
 };
 
 // Fills `table` with the serial ports. On entry *count is the table's
@@ -59,6 +68,10 @@ struct PortEnumOptions {
 // but is busy; any other failure (ENOENT, ENODEV, ENXIO, or EIO from a slot
 // without a UART) means no such port.
 //
+// Where the system keeps a device manager's list of ports (Windows, or a
+// fake list in the options) the ports come from that list instead, as
+// DevicePortEnum tells (device_port_enum.h).
+//
 // `link` only carries the log and may be null. Returns -10 when table or
 // count is missing, -11 for a capacity below 1, -60 when memory runs out;
 // otherwise the number of ports the system listed, 1 when its list could not
@@ -67,7 +80,8 @@ int32_t CommPortEnum(const OrvaSerial* link, PortEntry* table, int32_t* count, b
                      const PortEnumOptions& options = PortEnumOptions());
 
 // The names DSOpen takes of the serial ports the system lists (as
-// CommPortEnum names them, in its discovery order), without opening any:
+// CommPortEnum names them, in its discovery order; from the device list
+// where the system keeps one), without opening any:
 // a watch for ports that appear must not take a port from its user.
 // Returns 0, or the negated errno when the system's list cannot be read.
 int32_t ListPortNames(const PortEnumOptions& options, std::vector<std::string>* names);

@@ -7,6 +7,8 @@ namespace {
 constexpr std::string_view kCableFriendlyMark = "Orvalis USB";
 constexpr std::string_view kCableProductId = "8414";
 constexpr std::string_view kCableSerialMark = "ORVALIS_UCX";
+constexpr std::string_view kComPrefix = "COM";
+constexpr std::string_view kComNamePart = "(COM";
 constexpr std::string_view kCableName = "Orvalis UCX";
 constexpr std::string_view kAdapterNames[] = {"MaxStream PKG-U", "Digi PKG-U"};
 constexpr std::string_view kAdapterName = "Orvalis USB Rq2";
@@ -47,6 +49,24 @@ bool isMakersCable(const UsbPortStrings& usb, std::string_view friendlyName) {
          contains(usb.serial, kCableSerialMark);
 }
 
+// A radio-modem adapter is shown as "<port> Orvalis USB Rq2"; the maker's
+// cable keeps its name whatever its tag holds.
+std::string withAdapterName(std::string_view portName, std::string display) {
+  if (contains(display, kCableName)) return display;
+  for (std::string_view adapter : kAdapterNames) {
+    if (contains(display, adapter)) return joined(portName, kAdapterName);
+  }
+  return display;
+}
+
+// A friendly name without its "(COMn)" part and the blank before it.
+std::string withoutComPart(std::string friendly) {
+  const size_t part = friendly.find(kComNamePart);
+  if (part == std::string::npos) return friendly;
+  friendly.resize(part > 0 && friendly[part - 1] == ' ' ? part - 1 : part);
+  return friendly;
+}
+
 }  // namespace
 
 int32_t PortNumberFromName(std::string_view deviceName) {
@@ -75,19 +95,46 @@ std::string ListedPortDisplayName(std::string_view deviceName, const UsbPortStri
   } else {
     display = joined(deviceName, friendly);
   }
-  if (!contains(display, kCableName)) {
-    for (std::string_view adapter : kAdapterNames) {
-      if (contains(display, adapter)) {
-        display = joined(deviceName, kAdapterName);
-        break;
-      }
-    }
-  }
-  return CutToBytes(std::move(display), kPortDisplayNameMax);
+  return CutToBytes(withAdapterName(deviceName, std::move(display)), kPortDisplayNameMax);
 }
 
-std::string LegacyPortDisplayName(int number) {
-  return joined("ttyS" + std::to_string(number), kPlainPortName);
+std::string PlainPortDisplayName(std::string_view portName) { return joined(portName, kPlainPortName); }
+
+int32_t ComPortNumber(std::string_view portName) {
+  if (portName.size() <= kComPrefix.size() || portName.substr(0, kComPrefix.size()) != kComPrefix) return -1;
+  int64_t number = -1;
+  for (size_t i = kComPrefix.size(); i < portName.size() && std::isdigit(static_cast<unsigned char>(portName[i])); ++i) {
+    number = (number < 0 ? 0 : number * 10) + (portName[i] - '0');
+    if (number > INT32_MAX) return -1;
+  }
+  return static_cast<int32_t>(number);
+}
+
+DevicePortNames DevicePortDisplayName(std::string_view portName, const std::optional<std::string>& friendlyName,
+                                      const std::optional<std::string>& instanceId) {
+  DevicePortNames names;
+  if (!friendlyName) {
+    names.displayName = PlainPortDisplayName(portName);
+    return names;
+  }
+  const std::string friendly = withoutComPart(CleanDeviceString(*friendlyName));
+  names.displayName = joined(portName, friendly);
+  // The maker's cable in a device instance identifier: its product id as
+  // "PID_8414\" and, after it, a serial number holding kCableSerialMark.
+  const std::string productMark = "PID_" + std::string(kCableProductId) + "\\";
+  const size_t product = instanceId ? instanceId->find(productMark) : std::string::npos;
+  if (contains(friendly, kCableFriendlyMark) && product != std::string::npos) {
+    const std::string_view serial = std::string_view(*instanceId).substr(product + productMark.size());
+    if (contains(serial, kCableSerialMark)) {
+      const size_t bracket = serial.find('[');
+      const std::string tag = bracket == std::string_view::npos ? "" : CleanDeviceString(serial.substr(bracket));
+      const std::string cable = joined(kCableName, tag);
+      names.displayName = joined(portName, cable);
+      names.cableFriendlyName = CutToBytes(cable + " (" + std::string(portName) + ")", kPortDisplayNameMax);
+    }
+  }
+  names.displayName = CutToBytes(withAdapterName(portName, std::move(names.displayName)), kPortDisplayNameMax);
+  return names;
 }
 
 void AppendBusyMark(std::string* displayName) { appendMark(displayName, kBusyMark); }

@@ -3,11 +3,10 @@
 
 #include <string>
 
+#include "settings_keys.h"
 #include "settings_store.h"
 
-// The form's own key beside the updater's: QtSettingsStore(kSettingsOrganization, kFeedbackSettingsApplication).
-inline constexpr const char* kFeedbackSettingsApplication = "FeedbackForm";
-
+// The form keeps them under its own key (kFeedbackSettingsApplication).
 struct FeedbackContacts {
   std::string name;
   std::string company;

@@ -16,6 +16,7 @@
 #include "ordinary_user.h"
 #include "port_access.h"
 #include "port_enum.h"
+#include "port_listing.h"
 #include "pty_pair.h"
 #include "temp_dir.h"
 #include "termios_line.h"
@@ -40,32 +41,6 @@ class HeldPort {
   int fd_;
 };
 
-struct Listing {
-  int32_t result = 0;
-  std::vector<PortEntry> entries;
-};
-
-Listing listPorts(const PortEnumOptions& options, bool forceProbing, int32_t capacity = kPortTableSize,
-                  OrvaSerial* link = nullptr) {
-  std::vector<PortEntry> table(static_cast<size_t>(capacity), PortEntry{"stale", "stale", 99});
-  int32_t count = capacity;
-  Listing listing;
-  listing.result = CommPortEnum(link, table.data(), &count, forceProbing, options);
-  for (int32_t i = count; i < capacity; ++i) {
-    EXPECT_TRUE(table[i].portName.empty() && table[i].displayName.empty() && table[i].portNumber == 0)
-        << "entry " << i << " after the count is not cleared";
-  }
-  table.resize(static_cast<size_t>(count));
-  listing.entries = std::move(table);
-  return listing;
-}
-
-std::vector<std::string> displayNames(const Listing& listing) {
-  std::vector<std::string> names;
-  for (const auto& entry : listing.entries) names.push_back(entry.displayName);
-  return names;
-}
-
 TEST(CommPortEnum, RejectsMissingTableOrCapacity) {
   PortEntry table[2];
   int32_t count = 2;
@@ -84,7 +59,7 @@ TEST(CommPortEnum, OrdersListedPortsByNumber) {
   machine.addBoardPort("ttyS3");
   machine.addUsbPort("ttyUSB12", {"FTDI", "FT232R USB UART", "A600", "6001"});
 
-  Listing listing = listPorts(machine.options(), false);
+  PortListing listing = ListPorts(machine.options(), false);
   EXPECT_EQ(listing.result, 3);
   ASSERT_EQ(listing.entries.size(), 3u);
   const char* names[] = {"ttyS3", "ttyS7", "ttyUSB12"};
@@ -93,7 +68,7 @@ TEST(CommPortEnum, OrdersListedPortsByNumber) {
     EXPECT_EQ(listing.entries[i].portName, machine.devPath(names[i]));
     EXPECT_EQ(listing.entries[i].portNumber, numbers[i]);
   }
-  EXPECT_EQ(displayNames(listing), (std::vector<std::string>{"ttyS3 Communications Port", "ttyS7 Communications Port",
+  EXPECT_EQ(DisplayNames(listing), (std::vector<std::string>{"ttyS3 Communications Port", "ttyS7 Communications Port",
                                                              "ttyUSB12 FTDI FT232R USB UART"}));
 }
 
@@ -104,8 +79,8 @@ TEST(CommPortEnum, EqualNumbersComeInReverseDiscoveryOrder) {
   machine.addUsbPort("ttyACM0", {"Acme", "Modem", "", "0001"}, true);
   machine.addBoardPort("ttyS1");
 
-  Listing listing = listPorts(machine.options(), false);
-  EXPECT_EQ(displayNames(listing),
+  PortListing listing = ListPorts(machine.options(), false);
+  EXPECT_EQ(DisplayNames(listing),
             (std::vector<std::string>{"ttyUSB0 USB Serial", "ttyS0 Communications Port", "ttyACM0 Acme Modem",
                                       "ttyS1 Communications Port"}));
 }
@@ -119,9 +94,9 @@ TEST(CommPortEnum, ListsOnlyNumberedTtysWithHardware) {
   machine.addBoardPort("ttyGS");          // no number
   machine.addBoardPort("ttyS1x");         // does not end in a number
 
-  Listing listing = listPorts(machine.options(), false);
+  PortListing listing = ListPorts(machine.options(), false);
   EXPECT_EQ(listing.result, 1);
-  EXPECT_EQ(displayNames(listing), std::vector<std::string>{"ttyS5 Communications Port"});
+  EXPECT_EQ(DisplayNames(listing), std::vector<std::string>{"ttyS5 Communications Port"});
 }
 
 TEST(CommPortEnum, MarksPortsAnotherProgramHolds) {
@@ -133,8 +108,8 @@ TEST(CommPortEnum, MarksPortsAnotherProgramHolds) {
   HeldPort cable(machine.devPath("ttyUSB1"));
   ASSERT_TRUE(adapter.ok() && cable.ok());
 
-  Listing listing = listPorts(machine.options(), false);
-  EXPECT_EQ(displayNames(listing),
+  PortListing listing = ListPorts(machine.options(), false);
+  EXPECT_EQ(DisplayNames(listing),
             (std::vector<std::string>{"ttyUSB0 Orvalis USB Rq2 (busy)", "ttyUSB1 Orvalis UCX [B7] (busy)",
                                       "ttyS1 Communications Port"}));
 }
@@ -146,9 +121,9 @@ TEST(CommPortEnum, MarksPortsTheUserMayNotOpen) {
   machine.addDeviceFile("ttyS5");  // found only by probing
   for (const char* locked : {"ttyUSB0", "ttyS5"}) fs::permissions(machine.devPath(locked), fs::perms::none);
 
-  Listing listing;
-  RunAsOrdinaryUser([&] { listing = listPorts(machine.options(), true); });
-  EXPECT_EQ(displayNames(listing),
+  PortListing listing;
+  RunAsOrdinaryUser([&] { listing = ListPorts(machine.options(), true); });
+  EXPECT_EQ(DisplayNames(listing),
             (std::vector<std::string>{"ttyUSB0 USB Serial (no access)", "ttyS1 Communications Port",
                                       "ttyS5 Communications Port (no access)"}));
   ASSERT_EQ(listing.entries.size(), 3u);
@@ -205,7 +180,7 @@ TEST(CommPortEnum, MarksAPortOpenOnARealTerminalWithoutTouchingItsLine) {
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
   ASSERT_EQ(tcgetattr(slave, &before), 0);
 
-  EXPECT_EQ(displayNames(listPorts(machine.options(), false)), std::vector<std::string>{"ttyACM3 Acme Logger"});
+  EXPECT_EQ(DisplayNames(ListPorts(machine.options(), false)), std::vector<std::string>{"ttyACM3 Acme Logger"});
   struct termios after {};
   ASSERT_EQ(tcgetattr(slave, &after), 0);
   EXPECT_EQ(cfgetospeed(&after), B4800);
@@ -214,7 +189,7 @@ TEST(CommPortEnum, MarksAPortOpenOnARealTerminalWithoutTouchingItsLine) {
   {
     OrvaSerial holder(nullptr);
     ASSERT_EQ(holder.DSOpen(machine.devPath("ttyACM3"), 4800), 1);
-    EXPECT_EQ(displayNames(listPorts(machine.options(), false)),
+    EXPECT_EQ(DisplayNames(ListPorts(machine.options(), false)),
               std::vector<std::string>{"ttyACM3 Acme Logger (busy)"});
   }
   ::close(slave);
@@ -233,7 +208,7 @@ TEST(CommPortEnum, PortsUnderDevKeepTheirShortName) {
   fs::create_directory_symlink(machine.sys() / "devices" / "fake" / objectName,
                                machine.sys() / "class" / "tty" / objectName / "device");
 
-  Listing listing = listPorts({machine.sys().string(), "/dev/"}, false);
+  PortListing listing = ListPorts({machine.sys().string(), "/dev/"}, false);
   ASSERT_EQ(listing.entries.size(), 1u);
   EXPECT_EQ(listing.entries[0].portName, pty.slaveName());
   EXPECT_EQ(listing.entries[0].displayName, pty.slaveName() + " Communications Port");
@@ -252,13 +227,13 @@ TEST(CommPortEnum, ProbingAddsUnlistedLegacyPorts) {
   HeldPort held(machine.devPath("ttyS4"));
   ASSERT_TRUE(held.ok());
 
-  Listing plain = listPorts(machine.options(), false);
+  PortListing plain = ListPorts(machine.options(), false);
   EXPECT_EQ(plain.result, 2);
-  EXPECT_EQ(displayNames(plain), (std::vector<std::string>{"ttyUSB1 USB Serial", "ttyS3 Communications Port"}));
+  EXPECT_EQ(DisplayNames(plain), (std::vector<std::string>{"ttyUSB1 USB Serial", "ttyS3 Communications Port"}));
 
-  Listing probed = listPorts(machine.options(), true);
+  PortListing probed = ListPorts(machine.options(), true);
   EXPECT_EQ(probed.result, 1);
-  EXPECT_EQ(displayNames(probed),
+  EXPECT_EQ(DisplayNames(probed),
             (std::vector<std::string>{"ttyUSB1 USB Serial", "ttyS3 Communications Port", "ttyS1 Communications Port",
                                       "ttyS4 Communications Port (busy)", "ttyS15 Communications Port"}));
   ASSERT_EQ(probed.entries.size(), 5u);
@@ -272,8 +247,8 @@ TEST(CommPortEnum, ProbingStopsWhenTheTableIsFull) {
   machine.addUsbPort("ttyUSB0", {"", "USB Serial", "", "7523"});
   for (const char* name : {"ttyS0", "ttyS1", "ttyS2"}) machine.addDeviceFile(name);
 
-  Listing listing = listPorts(machine.options(), true, 2);
-  EXPECT_EQ(displayNames(listing), (std::vector<std::string>{"ttyUSB0 USB Serial", "ttyS0 Communications Port"}));
+  PortListing listing = ListPorts(machine.options(), true, 2);
+  EXPECT_EQ(DisplayNames(listing), (std::vector<std::string>{"ttyUSB0 USB Serial", "ttyS0 Communications Port"}));
 }
 
 TEST(CommPortEnum, WithoutTheSystemListProbingIsForced) {
@@ -285,14 +260,14 @@ TEST(CommPortEnum, WithoutTheSystemListProbingIsForced) {
   PortEnumOptions options = machine.options();
   options.sysfsRoot = (machine.sys() / "missing").string();
 
-  Listing listing = listPorts(options, false, kPortTableSize, &link);
+  PortListing listing = ListPorts(options, false, kPortTableSize, &link);
   EXPECT_EQ(listing.result, 1);
-  EXPECT_EQ(displayNames(listing), std::vector<std::string>{"ttyS2 Communications Port"});
+  EXPECT_EQ(DisplayNames(listing), std::vector<std::string>{"ttyS2 Communications Port"});
   EXPECT_NE(ReadWholeFile(log.fileName()).find("CommPortEnum: cannot read the system's serial ports"),
             std::string::npos);
 
   fs::remove(machine.dev() / "ttyS2");
-  Listing none = listPorts(options, false);
+  PortListing none = ListPorts(options, false);
   EXPECT_EQ(none.result, 1);
   EXPECT_TRUE(none.entries.empty());
 }
@@ -301,7 +276,7 @@ TEST(CommPortEnum, FillsAtMostTheCapacity) {
   FakeMachine machine;
   for (int n = 0; n < 20; ++n) machine.addBoardPort("ttyS" + std::to_string(n));
 
-  Listing listing = listPorts(machine.options(), true);
+  PortListing listing = ListPorts(machine.options(), true);
   EXPECT_EQ(listing.result, 16);
   ASSERT_EQ(listing.entries.size(), 16u);
   for (int32_t n = 0; n < 16; ++n) EXPECT_EQ(listing.entries[n].portNumber, n);

@@ -6,9 +6,10 @@ the terminal is linked into the wine prefix's dosdevices folder as a COM port,
 so the Windows program opens it as \\\\.\\COMn through its own serial line.
 
     cli_under_wine.py --wine WINE --prefix DIR --cli orvabsl-cli.exe
-                      --sim orva-sim --port N CASE
+                      [--sim orva-sim --port N] CASE
 
-CASE: update, settings-round-trip, cable-cut, non-ascii-data-folder.
+CASE: update, settings-round-trip, cable-cut, non-ascii-data-folder (with an
+instrument: --sim and --port); ports (the prefix's own serial ports).
 Exits 0 when the case holds; prints what differs otherwise.
 """
 import argparse
@@ -185,7 +186,35 @@ def case_non_ascii_data_folder(args, folder):
         sim.stop()
 
 
+def case_ports(args, folder):
+    """The port list under wine: the device manager's list is read (wine's has
+    no "Ports" devices), and probing finds the prefix's COM1."""
+    data_folder = os.path.join(folder, "data")
+    listings = {}
+    for extra in ([], ["--all"]):
+        status, report = run_cli(args, "--data-dir", windows_path(data_folder), "ports", *extra)
+        check(status == 0 and report["result"] >= 0, "ports %s failed: %s" % (extra, json.dumps(report)))
+        ports = report["ports"]
+        names = [port["name"] for port in ports]
+        numbers = [port["number"] for port in ports]
+        check(all(name == "COM%d" % number for name, number in zip(names, numbers)),
+              "not COM ports by their numbers: %s" % json.dumps(ports))
+        check(len(set(numbers)) == len(numbers), "a number listed twice: %s" % json.dumps(ports))
+        listings[bool(extra)] = ports
+    # Without --all nothing was probed: the device list was read.
+    log_names = os.listdir(data_folder) if os.path.isdir(data_folder) else []
+    for name in log_names:
+        with open(os.path.join(data_folder, name), "rb") as f:
+            check(b"probing COM1 to COM16" not in f.read(), "the device list was not used")
+    com1 = [port for port in listings[True] if port["name"] == "COM1"]
+    check(com1 == [{"name": "COM1", "display": "COM1 Communications Port", "number": 1, "access": True}],
+          "COM1 not found by probing: %s" % json.dumps(listings[True]))
+    check(listings[True][:len(listings[False])] == listings[False],
+          "the listed ports do not come first: %s" % json.dumps(listings))
+
+
 CASES = {
+    "ports": case_ports,
     "update": case_update,
     "settings-round-trip": case_settings_round_trip,
     "cable-cut": case_cable_cut,
@@ -198,10 +227,12 @@ def main():
     parser.add_argument("--wine", required=True)
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--cli", required=True)
-    parser.add_argument("--sim", required=True)
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--sim")
+    parser.add_argument("--port", type=int)
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
+    if args.case != "ports" and not (args.sim and args.port):
+        parser.error("the case %s needs --sim and --port" % args.case)
     with tempfile.TemporaryDirectory(prefix="orva-wine-") as folder:
         try:
             CASES[args.case](args, folder)

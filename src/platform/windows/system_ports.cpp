@@ -2,8 +2,8 @@
 
 #include "system_ports.h"
 
-// The system's list of ports is not read on Windows yet: the port list then
-// probes the numbered ports itself.
+// Windows has no sysfs tree: its ports come from the device manager's list
+// (port_devices.h), which the port list asks first.
 int32_t ListSystemSerialPorts(const std::string&, std::vector<SystemPort>* ports) {
   ports->clear();
   return -ENOSYS;

@@ -1,0 +1,17 @@
+#include "port_probe.h"
+
+#include "port_naming.h"
+
+void MarkProbedEntry(PortEntry* entry, int32_t probe, LineOpenFailure failure) {
+  if (probe >= 0) return;
+  if (failure == LineOpenFailure::NoAccess) {
+    entry->access = false;
+    AppendNoAccessMark(&entry->displayName);
+  } else {
+    AppendBusyMark(&entry->displayName);
+  }
+}
+
+bool ProbedPortExists(int32_t probe, LineOpenFailure failure) {
+  return probe >= 0 || failure == LineOpenFailure::InUse || failure == LineOpenFailure::NoAccess;
+}
