@@ -74,7 +74,8 @@ void ConsoleObserver::Progress(int32_t position) {
 void ConsoleObserver::ProcessInterrupts() {
   while (interruptsTaken_ < ConsoleInterrupts::Count()) {
     ++interruptsTaken_;
-    if (stopped_) continue;
+    // During a run every press meets the guard (several runs decide each
+    // press once, together); outside one it stops at once.
     if (!running_ || !GuardRefuses()) stopped_ = true;
   }
 }
