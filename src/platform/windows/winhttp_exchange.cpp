@@ -116,12 +116,16 @@ bool WinHttpExchange::MayWait(HINTERNET request, HttpWatcher& watcher, HttpOutco
   }
   const int ms = static_cast<int>(std::min<uint32_t>(patience, 0x7FFFFFFF));
   WinHttpSetTimeouts(request, ms, ms, ms, ms);
+  // The wait for the answer's head has a time-out of its own.
+  DWORD headMs = static_cast<DWORD>(ms);
+  WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headMs, sizeof headMs);
   return true;
 }
 
 HttpOutcome& WinHttpExchange::Fail(HttpOutcome& outcome) {
   const DWORD error = GetLastError();
-  if (error == ERROR_WINHTTP_TIMEOUT) outcome.timedOut = true;
+  // Some implementations report a socket's receive time-out as it is.
+  if (error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT) outcome.timedOut = true;
   else outcome.error = ErrorText(error);
   return outcome;
 }
@@ -191,7 +195,12 @@ HttpOutcome WinHttpExchange::Run(const HttpRequest& request, HttpWatcher& watche
   int64_t received = 0;
   while (watcher.Wanted() > 0) {
     if (!MayWait(http, watcher, &outcome)) return outcome;
-    piece.resize(std::min<size_t>(watcher.Wanted(), kPiece));
+    // Waits for the next bytes, then reads only those: a read of more would
+    // wait for all of them, past the watcher's patience when they trickle.
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(http, &available)) return Fail(outcome);
+    if (available == 0) break;  // the whole answer is read
+    piece.resize(std::min<size_t>({watcher.Wanted(), available, kPiece}));
     DWORD read = 0;
     if (!WinHttpReadData(http, piece.data(), static_cast<DWORD>(piece.size()), &read)) return Fail(outcome);
     if (read == 0) break;  // the whole answer is read
