@@ -9,11 +9,11 @@ records every request; the Windows program reaches it through WinHTTP.
 Exits 0 when the case holds; prints what differs otherwise.
 """
 import os
+import re
 import socket
 import sys
 import threading
-from email.parser import BytesParser
-from email.policy import HTTP
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from wine_cli import case_parser, check, run_case, run_cli, windows_path
@@ -25,10 +25,12 @@ ENDLESS_PIECE = 16384  # each piece of an endless answer, and the server's send 
 
 
 class Reply:
-    def __init__(self, status=200, body=b"", endless=False):
+    def __init__(self, status=200, body=b"", endless=False, silent=False, trickle=0):
         self.status = status
         self.body = body
         self.endless = endless
+        self.silent = silent  # read the request and never answer
+        self.trickle = trickle  # seconds between the body's bytes; 0: the body at once
 
 
 class LoopbackServer:
@@ -38,6 +40,7 @@ class LoopbackServer:
         self.replies = {}
         self.requests = []
         self.endless_sent = 0
+        self.trickled = 0  # bytes of a trickled body sent
         self.endless_closed = threading.Event()
         server = self
 
@@ -53,6 +56,14 @@ class LoopbackServer:
                 server.requests.append({"method": self.command, "path": self.path,
                                         "headers": self.headers, "body": body})
                 reply = server.replies.get(self.path, Reply(404, b"not here"))
+                if reply.silent:
+                    self.close_connection = True
+                    try:
+                        while self.connection.recv(1024):  # until the client gives up
+                            pass
+                    except OSError:
+                        pass
+                    return
                 self.send_response(reply.status)
                 if reply.endless:
                     self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, ENDLESS_PIECE)
@@ -64,7 +75,17 @@ class LoopbackServer:
                 self.send_header("Content-Length", str(len(reply.body)))
                 self.send_header("Content-Type", "text/html")
                 self.end_headers()
-                self.wfile.write(reply.body)
+                if not reply.trickle:
+                    self.wfile.write(reply.body)
+                    return
+                try:
+                    for byte in reply.body:
+                        self.wfile.write(bytes([byte]))
+                        self.wfile.flush()
+                        server.trickled += 1
+                        time.sleep(reply.trickle)
+                except OSError:
+                    self.close_connection = True
 
             do_GET = answer
             do_POST = answer
@@ -99,13 +120,31 @@ def socket_buffers():
     return most + 2 * ENDLESS_PIECE
 
 
+def header_parameter(value, name):
+    """A parameter of a header's value as sent: a quoted one up to the next
+    quote, backslashes kept (form-data sends file names unescaped)."""
+    found = re.search(r'(?:^|[;\s])' + name + r'=("([^"]*)"|[^;\s]*)', value)
+    if not found:
+        return None
+    return found.group(2) if found.group(2) is not None else found.group(1)
+
+
 def form_parts(request):
     """The parts of a multipart/form-data request, in order: (name, file name, content type, body)."""
-    head = b"Content-Type: " + request["headers"]["Content-Type"].encode() + b"\r\n\r\n"
-    message = BytesParser(policy=HTTP).parsebytes(head + request["body"])
-    check(message.is_multipart(), "not a multipart body: %s" % request["headers"]["Content-Type"])
-    return [(part.get_param("name", header="content-disposition"), part.get_filename(), part.get_content_type(),
-             part.get_payload(decode=True)) for part in message.iter_parts()]
+    content_type = request["headers"]["Content-Type"]
+    check(content_type.startswith("multipart/form-data"), "not a multipart body: %s" % content_type)
+    delimiter = b"--" + header_parameter(content_type, "boundary").encode()
+    body = request["body"]
+    check(body.startswith(delimiter + b"\r\n") and body.endswith(b"\r\n" + delimiter + b"--\r\n"),
+          "the body is not delimited: %r ... %r" % (body[:80], body[-80:]))
+    parts = []
+    for raw in body[len(delimiter) + 2:-len(delimiter) - 6].split(b"\r\n" + delimiter + b"\r\n"):
+        head, _, content = raw.partition(b"\r\n\r\n")
+        headers = dict(line.decode("utf-8").split(": ", 1) for line in head.split(b"\r\n"))
+        disposition = headers["Content-Disposition"]
+        parts.append((header_parameter(disposition, "name"), header_parameter(disposition, "filename"),
+                      headers.get("Content-Type"), content))
+    return parts
 
 
 def with_server(case):
@@ -177,6 +216,31 @@ def case_version_server_error(args, folder, server):
           "box: %r" % report["box"]["text"])
 
 
+@with_server
+def case_version_silent(args, folder, server):
+    server.replies[FINDER_PATH] = Reply(silent=True)
+    started = time.monotonic()
+    status, report = check_version(args, folder, server)
+    waited = time.monotonic() - started
+    check(status == 1 and report["result"] == -1001, "report: %s" % report)
+    check(report["box"]["text"].endswith("\n\nError: the service sent nothing for 30 seconds"),
+          "box: %r" % report["box"]["text"])
+    check(29 <= waited < 60, "the request ended after %.1f s" % waited)
+
+
+@with_server
+def case_version_trickle(args, folder, server):
+    # A byte every half second: never quiet for long, never done in time.
+    server.replies[FINDER_PATH] = Reply(body=b"1.40 http://www.orvalis.com/hr.html" + b" " * 200, trickle=0.5)
+    started = time.monotonic()
+    status, report = check_version(args, folder, server)
+    waited = time.monotonic() - started
+    check(status == 1 and report["result"] == -1001, "report: %s" % report)
+    check(report["box"]["text"].endswith("\n\nError: the service did not finish its answer within 60 seconds"),
+          "box: %r" % report["box"]["text"])
+    check(59 <= waited < 90, "the request ended after %.1f s" % waited)
+
+
 def feedback(args, folder, server, *options):
     return run_cli(args, "--data-dir", windows_path(os.path.join(folder, "data")), "feedback", "--service",
                    server.url, "--name", "Ann Lee", "--message", "Works.", *options)
@@ -235,6 +299,8 @@ CASES = {
     "version-malformed": case_version_malformed,
     "version-endless": case_version_endless,
     "version-server-error": case_version_server_error,
+    "version-silent": case_version_silent,
+    "version-trickle": case_version_trickle,
     "feedback-sent": case_feedback_sent,
     "feedback-server-error": case_feedback_server_error,
 }

@@ -24,15 +24,20 @@ def run_cli(args, *cli_args):
     # The program talks to servers on the loopback interface directly.
     for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"):
         env.pop(name, None)
-    done = subprocess.run([args.wine, args.cli, "--json", *cli_args], env=env, capture_output=True,
-                          timeout=RUN_SECONDS)
-    out = done.stdout.decode("utf-8", "replace")
+    # Into files, not pipes: the wine server a program may start keeps its
+    # pipes open for as long as it lives, well after the program ended.
+    with tempfile.TemporaryFile() as out_file, tempfile.TemporaryFile() as err_file:
+        status = subprocess.run([args.wine, args.cli, "--json", *cli_args], env=env, stdout=out_file,
+                                stderr=err_file, timeout=RUN_SECONDS).returncode
+        out_file.seek(0)
+        err_file.seek(0)
+        out = out_file.read().decode("utf-8", "replace")
+        err = err_file.read().decode("utf-8", "replace")
     try:
         report = json.loads(out)
     except ValueError:
-        raise Failure("no JSON object on stdout (status %d): %r\n%s" %
-                      (done.returncode, out, done.stderr.decode("utf-8", "replace")))
-    return done.returncode, report
+        raise Failure("no JSON object on stdout (status %d): %r\n%s" % (status, out, err))
+    return status, report
 
 
 def windows_path(path):
