@@ -11,6 +11,8 @@ Exits 0 when the case holds; prints what differs otherwise.
 import os
 import re
 import socket
+import ssl
+import subprocess
 import sys
 import threading
 import time
@@ -36,7 +38,7 @@ class Reply:
 class LoopbackServer:
     """An HTTP/1.1 server on 127.0.0.1 in a thread of its own."""
 
-    def __init__(self):
+    def __init__(self, tls_folder=None):
         self.replies = {}
         self.requests = []
         self.endless_sent = 0
@@ -91,7 +93,13 @@ class LoopbackServer:
             do_POST = answer
 
         self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        scheme = "http"
+        if tls_folder:
+            scheme = "https"
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*self_signed_identity(tls_folder))
+            self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        self.url = "%s://127.0.0.1:%d" % (scheme, self.server.server_address[1])
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def send_endless(self, out, start):
@@ -109,6 +117,16 @@ class LoopbackServer:
     def stop(self):
         self.server.shutdown()
         self.server.server_close()
+
+
+def self_signed_identity(folder):
+    """A certificate for 127.0.0.1 that no authority signed, and its key."""
+    certificate = os.path.join(folder, "server.crt")
+    key = os.path.join(folder, "server.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate],
+                   check=True, capture_output=True)
+    return certificate, key
 
 
 def socket_buffers():
@@ -241,6 +259,21 @@ def case_version_trickle(args, folder, server):
     check(59 <= waited < 90, "the request ended after %.1f s" % waited)
 
 
+def case_version_untrusted(args, folder):
+    server = LoopbackServer(tls_folder=folder)
+    try:
+        server.replies[FINDER_PATH] = Reply(body=b"1.40 http://www.orvalis.com/hr.html")
+        status, report = check_version(args, folder, server)
+    finally:
+        server.stop()
+    check(status == 1 and report["result"] == -1001, "report: %s" % report)
+    # The certificate's refusal ends the handshake; wine tells it as the secure channel's failure.
+    check(report["box"]["text"].endswith(("\n\nError: the server's certificate was not accepted",
+                                          "\n\nError: the secure connection to the server failed")),
+          "box: %r" % report["box"]["text"])
+    check(not server.requests, "the request was sent: %s" % server.requests)
+
+
 def feedback(args, folder, server, *options):
     return run_cli(args, "--data-dir", windows_path(os.path.join(folder, "data")), "feedback", "--service",
                    server.url, "--name", "Ann Lee", "--message", "Works.", *options)
@@ -301,6 +334,7 @@ CASES = {
     "version-server-error": case_version_server_error,
     "version-silent": case_version_silent,
     "version-trickle": case_version_trickle,
+    "version-untrusted": case_version_untrusted,
     "feedback-sent": case_feedback_sent,
     "feedback-server-error": case_feedback_server_error,
 }

@@ -31,6 +31,8 @@ std::string ErrorText(DWORD error) {
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
       return "the server's certificate was not accepted";
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      return "the secure connection to the server failed";
     case ERROR_WINHTTP_REDIRECT_FAILED:
       return "the server redirected the request where it may not go";
     case ERROR_WINHTTP_INVALID_URL:
