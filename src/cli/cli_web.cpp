@@ -3,6 +3,8 @@
 #include "web_codes.h"
 #if ORVA_CLI_QT_SETTINGS
 #include "qt_settings_store.h"
+#else
+#include "registry_settings_store.h"
 #endif
 
 void AddServiceOption(CLI::App& command, std::string* service) {
@@ -20,8 +22,7 @@ bool CliWeb::Prepare(int* status) {
 #if ORVA_CLI_QT_SETTINGS
   settings_ = LoadWebSettings(QtSettingsStore());
 #else
-  // No settings store here: the services' defaults, and --service.
-  settings_ = LoadWebSettings(MemorySettingsStore());
+  settings_ = LoadWebSettings(RegistrySettingsStore());
 #endif
   if (!serviceOverride_.empty()) settings_.service = serviceOverride_;
   if (!client_.SetService(settings_.service)) {
