@@ -234,29 +234,27 @@ def case_version_server_error(args, folder, server):
           "box: %r" % report["box"]["text"])
 
 
-@with_server
-def case_version_silent(args, folder, server):
-    server.replies[FINDER_PATH] = Reply(silent=True)
+def check_version_ends_at_limit(args, folder, server, seconds, error):
+    """The check fails with `error` after `seconds` (and less than half a minute more)."""
     started = time.monotonic()
     status, report = check_version(args, folder, server)
     waited = time.monotonic() - started
     check(status == 1 and report["result"] == -1001, "report: %s" % report)
-    check(report["box"]["text"].endswith("\n\nError: the service sent nothing for 30 seconds"),
-          "box: %r" % report["box"]["text"])
-    check(29 <= waited < 60, "the request ended after %.1f s" % waited)
+    check(report["box"]["text"].endswith("\n\nError: " + error), "box: %r" % report["box"]["text"])
+    check(seconds - 1 <= waited < seconds + 30, "the request ended after %.1f s" % waited)
+
+
+@with_server
+def case_version_silent(args, folder, server):
+    server.replies[FINDER_PATH] = Reply(silent=True)
+    check_version_ends_at_limit(args, folder, server, 30, "the service sent nothing for 30 seconds")
 
 
 @with_server
 def case_version_trickle(args, folder, server):
     # A byte every half second: never quiet for long, never done in time.
     server.replies[FINDER_PATH] = Reply(body=b"1.40 http://www.orvalis.com/hr.html" + b" " * 200, trickle=0.5)
-    started = time.monotonic()
-    status, report = check_version(args, folder, server)
-    waited = time.monotonic() - started
-    check(status == 1 and report["result"] == -1001, "report: %s" % report)
-    check(report["box"]["text"].endswith("\n\nError: the service did not finish its answer within 60 seconds"),
-          "box: %r" % report["box"]["text"])
-    check(59 <= waited < 90, "the request ended after %.1f s" % waited)
+    check_version_ends_at_limit(args, folder, server, 60, "the service did not finish its answer within 60 seconds")
 
 
 def case_version_untrusted(args, folder):
