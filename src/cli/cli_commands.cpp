@@ -1,7 +1,7 @@
 #include "cli_commands.h"
 
-// The demo (an instrument on a pseudo-terminal) and the web commands (over
-// QtNetwork) are built where their parts are: ORVA_CLI_DEMO, ORVA_CLI_WEB.
+// The demo (an instrument on a pseudo-terminal) is built where its parts
+// are: ORVA_CLI_DEMO.
 
 CliRun SetupPortsCommand(CLI::App& command);
 CliRun SetupIdentifyCommand(CLI::App& command);
@@ -15,10 +15,8 @@ CliRun SetupStationCommand(CLI::App& command);
 #if ORVA_CLI_DEMO
 CliRun SetupDemoCommand(CLI::App& command);
 #endif
-#if ORVA_CLI_WEB
 CliRun SetupCheckVersionCommand(CLI::App& command);
 CliRun SetupFeedbackCommand(CLI::App& command);
-#endif
 
 namespace {
 
@@ -35,10 +33,8 @@ const CliCommand kCommands[] = {
 #if ORVA_CLI_DEMO
     {"demo", "update a virtual HandRead 1.37 to the built-in firmware, without hardware", SetupDemoCommand},
 #endif
-#if ORVA_CLI_WEB
     {"check-version", "ask the version service whether newer firmware exists", SetupCheckVersionCommand},
     {"feedback", "send a feedback, the error file and a chosen file to Orvalis", SetupFeedbackCommand},
-#endif
 };
 
 }  // namespace

@@ -1,15 +1,11 @@
 #include "cli_web.h"
 
-#include "qt_settings_store.h"
 #include "web_codes.h"
-
-namespace {
-
-int gArgc = 1;
-char gProgramName[] = "orvabsl-cli";
-char* gArgv[] = {gProgramName, nullptr};
-
-}  // namespace
+#if ORVA_CLI_QT_SETTINGS
+#include "qt_settings_store.h"
+#else
+#include "registry_settings_store.h"
+#endif
 
 void AddServiceOption(CLI::App& command, std::string* service) {
   command.add_option("--service", *service, "the web service for this run (default: the WebService setting)")
@@ -23,8 +19,11 @@ CliWeb::CliWeb(CliContext& context, const std::string& service)
     : context_(context), serviceOverride_(service), client_(&context.log()) {}
 
 bool CliWeb::Prepare(int* status) {
-  if (!QCoreApplication::instance()) application_ = std::make_unique<QCoreApplication>(gArgc, gArgv);
+#if ORVA_CLI_QT_SETTINGS
   settings_ = LoadWebSettings(QtSettingsStore());
+#else
+  settings_ = LoadWebSettings(RegistrySettingsStore());
+#endif
   if (!serviceOverride_.empty()) settings_.service = serviceOverride_;
   if (!client_.SetService(settings_.service)) {
     *status = context_.Fail(kWebConnectFailed,

@@ -1,11 +1,8 @@
-// What the web commands of orvabsl-cli share: the Qt event loop the requests
-// run in, the service settings with a --service override, and how a box the
-// window would show is printed.
+// What the web commands of orvabsl-cli share: the service settings with a
+// --service override, and how a box the window would show is printed.
 #pragma once
 
-#include <QCoreApplication>
 #include <CLI/CLI.hpp>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -31,8 +28,6 @@ class CliWeb {
  private:
   CliContext& context_;
   std::string serviceOverride_;
-  // The requests need an application object; one is made when none exists.
-  std::unique_ptr<QCoreApplication> application_;
   WebSettings settings_;
   WebClient client_;
 };

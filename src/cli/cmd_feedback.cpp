@@ -2,12 +2,9 @@
 // feedback form does: the form's checks in their order, the error file cut
 // to its tail and attached, the chosen file, the post, and the box the
 // window would show afterwards.
-#include <QCoreApplication>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "builtin_image.h"
 #include "cli_commands.h"
@@ -17,6 +14,8 @@
 #include "feedback_form.h"
 #include "feedback_opening.h"
 #include "feedback_post.h"
+#include "files.h"
+#include "folders.h"
 #include "web_codes.h"
 
 namespace {
@@ -48,10 +47,10 @@ int RunFeedback(CliContext& context, const FeedbackOptions& options) {
   const FeedbackEntry& entry = options.entry;
   // The file dialog refuses a file above the limit before the form is sent.
   if (!entry.sendFile.empty()) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(entry.sendFile, error);
-    const std::string name = std::filesystem::path(entry.sendFile).filename().string();
-    if (auto problem = error ? std::nullopt : FileSizeProblem(name, static_cast<int64_t>(size))) {
+    uint64_t size = 0;
+    const int32_t error = FileSize(entry.sendFile, &size);
+    const std::string name = FileNameOf(entry.sendFile);
+    if (auto problem = error != 0 ? std::nullopt : FileSizeProblem(name, static_cast<int64_t>(size))) {
       return FinishWithBox(context, kWebAttachmentRefused, *problem);
     }
   }
@@ -71,7 +70,7 @@ int RunFeedback(CliContext& context, const FeedbackOptions& options) {
   info.alwaysAttached = {context.log().fileName(), "", ""};
 
   const auto fields =
-      FeedbackFields(info, entry, QCoreApplication::applicationFilePath().toStdString(), ComputerInformation());
+      FeedbackFields(info, entry, ProgramFile(), ComputerInformation());
   WebBox attachError;
   std::string error;
   const int32_t result = PostFeedback(web.client(), fields, info.alwaysAttached, entry.sendFile,

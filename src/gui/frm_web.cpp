@@ -22,6 +22,7 @@
 #include "feedback_contacts.h"
 #include "feedback_opening.h"
 #include "feedback_post.h"
+#include "folders.h"
 #include "message_box_width.h"
 #include "qt_settings_store.h"
 #include "web_codes.h"
@@ -312,8 +313,7 @@ int32_t TfrmWeb::PostFeedback() {
     lastError_ = "the web service " + settings_.service + " is not an http or https URL";
     return kWebPostFailed;
   }
-  const auto fields = FeedbackFields(info_, Entry(), QCoreApplication::applicationFilePath().toStdString(),
-                                     ComputerInformation());
+  const auto fields = FeedbackFields(info_, Entry(), ProgramFile(), ComputerInformation());
   return ::PostFeedback(client_, fields, info_.alwaysAttached, chosenPath_, showBox_, this, &lastError_);
 }
 

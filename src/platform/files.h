@@ -27,6 +27,10 @@ int32_t ReadFileHead(const std::string& path, size_t limit, std::string* content
 // gives -EISDIR, anything else that is no regular file -EINVAL.
 int32_t ReadRegularFileHead(const std::string& path, size_t limit, std::string* content);
 
+// The file's name without its folder: what follows the last folder
+// separator ('/', and on Windows '\\' as well).
+std::string FileNameOf(const std::string& path);
+
 // Whether `path` names a folder.
 bool IsFolder(const std::string& path);
 

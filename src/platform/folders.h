@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+// The running program's full path; "" when unknown.
+std::string ProgramFile();
+
 // The folder the running program lies in, ending in '/'; "./" when unknown.
 std::string ProgramFolder();
 

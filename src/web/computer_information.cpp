@@ -1,7 +1,6 @@
 #include "computer_information.h"
 
-#include <QString>
-#include <QSysInfo>
+#include "system_release.h"
 
 namespace {
 
@@ -51,6 +50,7 @@ std::string ComputerInformation() {
   if (RunningWindowsVersion(&windows)) {
     return WindowsVersionText(windows.platform, windows.major, windows.minor, windows.build, windows.servicePack);
   }
-  return QSysInfo::prettyProductName().toStdString() + " (Version " + QSysInfo::productVersion().toStdString() +
-         " kernel " + QSysInfo::kernelVersion().toStdString() + ")";
+  SystemRelease release;
+  if (!RunningSystemRelease(&release)) return "Unknown system";
+  return release.product + " (Version " + release.version + " kernel " + release.kernel + ")";
 }

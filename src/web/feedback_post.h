@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "feedback_form.h"
+#include "multipart_form.h"
 #include "web_box.h"
 #include "web_client.h"
-
-class QHttpMultiPart;
 
 // The path the feedback is posted to.
 inline constexpr const char* kFeedbackPath = "/php-bin/app_feedback.php";
@@ -23,7 +22,7 @@ inline constexpr const char* kFeedbackPath = "/php-bin/app_feedback.php";
 // symbolic link or anything but a regular file is refused. On failure shows
 // the file size or file error box through `report` when it is given and
 // returns false.
-bool AttachFile(QHttpMultiPart& form, const std::string& path, const ShowWebBox* report);
+bool AttachFile(MultipartForm& form, const std::string& path, const ShowWebBox* report);
 
 // Posts the fields, each non-empty entry of `alwaysAttached` (unreported)
 // and `chosenFile` when not empty (reported through `box`). Returns 1 when

@@ -1,12 +1,5 @@
 #include "web_client.h"
 
-#include <QEventLoop>
-#include <QHttpMultiPart>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <algorithm>
-
 #include "orva_log.h"
 #include "timing.h"
 
@@ -20,7 +13,7 @@ class WorkTracker {
   WorkTracker(WebWorkListener* listener, WebWorkMode mode) : listener_(listener), mode_(mode) {}
   ~WorkTracker() { Finish(); }
 
-  void Step(qint64 done, qint64 total) {
+  void Step(int64_t done, int64_t total) {
     if (!listener_) return;
     if (!begun_) {
       if (total <= 0) return;  // nothing known to transfer yet
@@ -45,46 +38,51 @@ class WorkTracker {
   bool ended_ = false;
 };
 
-int StatusOf(const QNetworkReply* reply) {
-  return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
+// Feeds a request's transfers to its answer guard and its progress to the
+// caller's listener.
+class GuardedWatcher : public HttpWatcher {
+ public:
+  GuardedWatcher(size_t answerMax, const WebTimeLimits& times, WebWorkListener* listener)
+      : guard_(answerMax, times, DSMilliseconds()),
+        upload_(listener, WebWorkMode::Write),
+        download_(listener, WebWorkMode::Read) {}
 
-// A redirection the client follows: its own answer is not the one asked for.
-bool IsRedirect(const QNetworkReply* reply) {
-  const int status = StatusOf(reply);
-  return status >= 300 && status < 400 && reply->hasRawHeader("Location");
-}
+  void Sent(int64_t done, int64_t total) override {
+    guard_.Moved(DSMilliseconds());
+    upload_.Step(done, total);
+  }
+  void Head(int) override { guard_.Moved(DSMilliseconds()); }
+  size_t Wanted() const override { return guard_.Wanted(); }
+  void Loaded(int64_t done, int64_t total) override {
+    guard_.Moved(DSMilliseconds());
+    download_.Step(done, total);
+  }
+  void Body(std::string_view piece) override { guard_.Take(piece, DSMilliseconds()); }
+  uint32_t Patience() override { return guard_.UntilNextLimit(DSMilliseconds()); }
 
-std::string StatusError(const QNetworkReply* reply) {
-  return "the service answered with status " + std::to_string(StatusOf(reply)) + " " +
-         reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString();
-}
+  // The progress ends with the request.
+  void Finish() {
+    upload_.Finish();
+    download_.Finish();
+  }
+  const WebAnswerGuard& guard() const { return guard_; }
+
+ private:
+  WebAnswerGuard guard_;
+  WorkTracker upload_;
+  WorkTracker download_;
+};
 
 }  // namespace
 
-bool IsServiceUrl(const std::string& url) {
-  const QUrl service(QString::fromStdString(url), QUrl::StrictMode);
-  const QString scheme = service.scheme().toLower();
-  return service.isValid() && (scheme == "http" || scheme == "https") && !service.host().isEmpty();
-}
+WebClient::WebClient(OrvaLog* log, WebTimeLimits times) : WebClient(MakeHttpExchange(), log, times) {}
 
-WebClient::WebClient(OrvaLog* log, WebTimeLimits times) : log_(log), times_(times) {}
+WebClient::WebClient(std::unique_ptr<HttpExchange> exchange, OrvaLog* log, WebTimeLimits times)
+    : exchange_(std::move(exchange)), log_(log), times_(times) {}
 
 bool WebClient::SetService(const std::string& url) {
-  const bool usable = IsServiceUrl(url);
-  service_ = usable ? QUrl(QString::fromStdString(url), QUrl::StrictMode) : QUrl();
-  return usable;
-}
-
-QNetworkRequest WebClient::Request(const std::string& path) const {
-  QUrl url = service_;
-  url.setPath(QString::fromStdString(path));
-  QNetworkRequest request(url);
-  request.setRawHeader("Accept", "text/html, */*");
-  request.setHeader(QNetworkRequest::UserAgentHeader, "Mozilla/3.0 (compatible; Indy Library)");
-  // Redirects are followed, but never from https to plain http.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  return request;
+  origin_ = ServiceOrigin(url).value_or("");
+  return !origin_.empty();
 }
 
 WebReply WebClient::Refuse(const std::string& path, const std::string& error) {
@@ -93,99 +91,36 @@ WebReply WebClient::Refuse(const std::string& path, const std::string& error) {
 }
 
 WebReply WebClient::Get(const std::string& path, size_t answerMax, WebWorkListener* listener) {
-  if (service_.isEmpty()) return Refuse(path, "no web service is set");
-  return Wait(manager_.get(Request(path)), answerMax, listener);
+  return Send(HttpRequest{"GET", "", {}, {}}, path, answerMax, listener);
 }
 
-WebReply WebClient::Post(const std::string& path, QHttpMultiPart* body, size_t answerMax, WebWorkListener* listener) {
-  if (service_.isEmpty()) {
-    delete body;
-    return Refuse(path, "no web service is set");
-  }
-  QNetworkReply* reply = manager_.post(Request(path), body);
-  body->setParent(reply);
-  return Wait(reply, answerMax, listener);
+WebReply WebClient::Post(const std::string& path, EncodedForm form, size_t answerMax, WebWorkListener* listener) {
+  return Send(HttpRequest{"POST", "", {{"Content-Type", form.contentType}}, std::move(form.body)}, path, answerMax,
+              listener);
 }
 
-WebReply WebClient::Wait(QNetworkReply* reply, size_t answerMax, WebWorkListener* listener) {
-  const std::string path = reply->request().url().path().toStdString();
-  WebAnswerGuard guard(answerMax, times_, DSMilliseconds());
-  // The client buffers no more of the answer than the guard takes.
-  reply->setReadBufferSize(static_cast<qint64>(std::max<size_t>(answerMax, 1)));
-  WorkTracker upload(listener, WebWorkMode::Write);
-  WorkTracker download(listener, WebWorkMode::Read);
-  // The guard has what it needs and the connection was closed for it.
-  bool satisfied = false;
-  WebLimitHit hit = WebLimitHit::None;
-  const auto moved = [&guard] { guard.Moved(DSMilliseconds()); };
-  const auto enough = [&satisfied, reply] {
-    satisfied = true;
-    reply->abort();
-  };
+WebReply WebClient::Send(HttpRequest request, const std::string& path, size_t answerMax, WebWorkListener* listener) {
+  if (origin_.empty()) return Refuse(path, "no web service is set");
+  request.url = origin_ + path;
+  request.headers.push_back({"Accept", "text/html, */*"});
+  request.headers.push_back({"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"});
 
-  QObject::connect(reply, &QNetworkReply::uploadProgress, [&upload, &moved](qint64 done, qint64 total) {
-    moved();
-    upload.Step(done, total);
-  });
-  QObject::connect(reply, &QNetworkReply::downloadProgress, [&download, &moved](qint64 done, qint64 total) {
-    moved();
-    download.Step(done, total);
-  });
-  // The head of the final answer: a request that needs its status alone is done.
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, [&] {
-    moved();
-    if (!satisfied && !IsRedirect(reply) && guard.Wanted() == 0) enough();
-  });
-  QObject::connect(reply, &QNetworkReply::readyRead, [&] {
-    if (satisfied) return;
-    if (guard.Wanted() == 0 || !guard.Take(reply->read(static_cast<qint64>(guard.Wanted())).toStdString(),
-                                           DSMilliseconds())) {
-      enough();
-    }
-  });
-
-  QTimer limit;
-  limit.setSingleShot(true);
-  QObject::connect(&limit, &QTimer::timeout, [&] {
+  GuardedWatcher watcher(answerMax, times_, listener);
+  const HttpOutcome outcome = exchange_->Run(request, watcher);
+  watcher.Finish();
+  if (outcome.timedOut) {
     const uint32_t now = DSMilliseconds();
-    hit = guard.Expired(now);
-    if (hit != WebLimitHit::None) {
-      reply->abort();
-      return;
-    }
-    limit.start(static_cast<int>(guard.UntilNextLimit(now)));
-  });
-  limit.start(static_cast<int>(guard.UntilNextLimit(DSMilliseconds())));
-
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  if (!reply->isFinished()) loop.exec();
-  limit.stop();
-  // The trackers outlive no signal of the reply.
-  reply->disconnect();
-  upload.Finish();
-  download.Finish();
-  if (!satisfied && hit == WebLimitHit::None && reply->isOpen() && guard.Wanted() > 0) {
-    guard.Take(reply->read(static_cast<qint64>(guard.Wanted())).toStdString(), DSMilliseconds());
+    WebLimitHit hit = watcher.guard().Expired(now);
+    // A system timer may wake a little before the guard's clock says so.
+    if (hit == WebLimitHit::None) hit = watcher.guard().NextLimit(now);
+    return Refuse(path, WebLimitError(hit, times_));
   }
-
-  WebReply result;
-  if (hit != WebLimitHit::None) {
-    result = Refuse(path, WebLimitError(hit, times_));
-  } else if (satisfied) {
-    const int status = StatusOf(reply);
-    result = status >= 200 && status < 300 ? WebReply{true, guard.body(), {}} : Refuse(path, StatusError(reply));
-  } else if (reply->error() == QNetworkReply::NoError) {
-    result = WebReply{true, guard.body(), {}};
-  } else {
-    result = Refuse(path, reply->errorString().toStdString());
+  if (!outcome.error.empty()) return Refuse(path, outcome.error);
+  if (!outcome.answered) return Refuse(path, "the service sent no answer");
+  if (outcome.status < 200 || outcome.status >= 300) {
+    return Refuse(path, "the service answered with status " + std::to_string(outcome.status) + " " + outcome.reason);
   }
-  reply->deleteLater();
-  return result;
+  return WebReply{true, watcher.guard().body(), {}};
 }
 
-void WebClient::Abort() {
-  for (QNetworkReply* reply : manager_.findChildren<QNetworkReply*>()) {
-    if (!reply->isFinished()) reply->abort();
-  }
-}
+void WebClient::Abort() { exchange_->Abort(); }

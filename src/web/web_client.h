@@ -1,18 +1,17 @@
-// The HTTP client of the web services. A request runs the event loop while
-// it is pending, so the window stays alive; it reads only what its caller
-// needs of the answer and ends at the limits of web_limits.h.
+// The HTTP client of the web services, over the system's HTTP exchange
+// (http_exchange.h). It sends the services' headers, reads only what its
+// caller needs of the answer and ends at the limits of web_limits.h.
 #pragma once
 
-#include <QNetworkAccessManager>
-#include <QString>
-#include <QUrl>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "http_exchange.h"
+#include "multipart_form.h"
+#include "service_url.h"
 #include "web_limits.h"
 
-class QHttpMultiPart;
-class QNetworkReply;
 class OrvaLog;
 
 enum class WebWorkMode { Read, Write };
@@ -32,14 +31,13 @@ struct WebReply {
   std::string error;  // what went wrong when not ok
 };
 
-// An http or https URL with a host: what a service may be.
-bool IsServiceUrl(const std::string& url);
-
 class WebClient {
  public:
   // `log` receives a level-1 line for every failed request; it may be null.
   // `times` may be shortened by tests.
   explicit WebClient(OrvaLog* log = nullptr, WebTimeLimits times = {});
+  // The same over another exchange (a test's).
+  WebClient(std::unique_ptr<HttpExchange> exchange, OrvaLog* log, WebTimeLimits times);
 
   // The service every path is requested from: an http or https URL with a
   // host. Returns false (and keeps no service) for anything else.
@@ -49,21 +47,18 @@ class WebClient {
   // (kStatusOnly: none, the status decides); the connection is closed once
   // they are read.
   WebReply Get(const std::string& path, size_t answerMax, WebWorkListener* listener = nullptr);
-  // Posts a multipart form, reading at most `answerMax` bytes of the reply;
-  // the body is released when the request ends.
-  WebReply Post(const std::string& path, QHttpMultiPart* body, size_t answerMax,
-                WebWorkListener* listener = nullptr);
+  // Posts a multipart form, reading at most `answerMax` bytes of the reply.
+  WebReply Post(const std::string& path, EncodedForm form, size_t answerMax, WebWorkListener* listener = nullptr);
 
-  // Closes the connections of the pending requests; each then fails.
+  // Closes the connection of the pending request; it then fails.
   void Abort();
 
  private:
-  WebReply Wait(QNetworkReply* reply, size_t answerMax, WebWorkListener* listener);
-  QNetworkRequest Request(const std::string& path) const;
+  WebReply Send(HttpRequest request, const std::string& path, size_t answerMax, WebWorkListener* listener);
   WebReply Refuse(const std::string& path, const std::string& error);
 
+  std::unique_ptr<HttpExchange> exchange_;
   OrvaLog* log_;
   WebTimeLimits times_;
-  QUrl service_;
-  QNetworkAccessManager manager_;
+  std::string origin_;  // the service's scheme, host and port; "" for none
 };

@@ -33,6 +33,14 @@ uint32_t WebAnswerGuard::UntilNextLimit(uint32_t nowMs) const {
   return std::min(times_.deadlineMs - (nowMs - startMs_), times_.inactivityMs - (nowMs - lastMoveMs_));
 }
 
+WebLimitHit WebAnswerGuard::NextLimit(uint32_t nowMs) const {
+  const WebLimitHit passed = Expired(nowMs);
+  if (passed != WebLimitHit::None) return passed;
+  const uint32_t untilDeadline = times_.deadlineMs - (nowMs - startMs_);
+  const uint32_t untilQuiet = times_.inactivityMs - (nowMs - lastMoveMs_);
+  return untilDeadline <= untilQuiet ? WebLimitHit::Deadline : WebLimitHit::Inactivity;
+}
+
 std::string WebLimitError(WebLimitHit hit, const WebTimeLimits& times) {
   switch (hit) {
     case WebLimitHit::Inactivity:

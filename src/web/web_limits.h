@@ -49,6 +49,9 @@ class WebAnswerGuard {
   WebLimitHit Expired(uint32_t nowMs) const;
   // Milliseconds from `nowMs` until a limit may pass (0: one has).
   uint32_t UntilNextLimit(uint32_t nowMs) const;
+  // The limit that passes first after `nowMs` if nothing moves (the one
+  // that has passed, if any).
+  WebLimitHit NextLimit(uint32_t nowMs) const;
 
   const std::string& body() const { return body_; }
 

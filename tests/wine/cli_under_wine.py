@@ -12,26 +12,16 @@ CASE: update, settings-round-trip, cable-cut, non-ascii-data-folder (with an
 instrument: --sim and --port); ports (the prefix's own serial ports).
 Exits 0 when the case holds; prints what differs otherwise.
 """
-import argparse
 import json
 import os
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
+from wine_cli import Failure, case_parser, check, run_case, run_cli, windows_path
+
 BUILT_IN_VERSION = 138
-RUN_SECONDS = 600
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 class Sim:
@@ -83,25 +73,6 @@ class Sim:
             self.process.kill()
         if os.path.lexists(self.link):
             os.remove(self.link)
-
-
-def run_cli(args, *cli_args):
-    """orvabsl-cli.exe --json ...: its exit status and its one JSON object."""
-    env = dict(os.environ, WINEPREFIX=args.prefix, WINEDEBUG="-all")
-    done = subprocess.run([args.wine, args.cli, "--json", *cli_args], env=env, capture_output=True,
-                          timeout=RUN_SECONDS)
-    out = done.stdout.decode("utf-8", "replace")
-    try:
-        report = json.loads(out)
-    except ValueError:
-        raise Failure("no JSON object on stdout (status %d): %r\n%s" %
-                      (done.returncode, out, done.stderr.decode("utf-8", "replace")))
-    return done.returncode, report
-
-
-def windows_path(path):
-    """The path as the Windows program names it: on wine's Z: drive."""
-    return "Z:" + path.replace("/", "\\")
 
 
 def update(args, sim, data_folder):
@@ -223,24 +194,13 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--wine", required=True)
-    parser.add_argument("--prefix", required=True)
-    parser.add_argument("--cli", required=True)
+    parser = case_parser(__doc__.splitlines()[0], CASES)
     parser.add_argument("--sim")
     parser.add_argument("--port", type=int)
-    parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     if args.case != "ports" and not (args.sim and args.port):
         parser.error("the case %s needs --sim and --port" % args.case)
-    with tempfile.TemporaryDirectory(prefix="orva-wine-") as folder:
-        try:
-            CASES[args.case](args, folder)
-        except Failure as failure:
-            print("FAILED:", failure)
-            return 1
-    print("passed:", args.case)
-    return 0
+    return run_case(CASES, args)
 
 
 if __name__ == "__main__":

@@ -97,6 +97,8 @@ int32_t ReadRegularFileHead(const std::string& path, size_t limit, std::string* 
   return readHead(fd, limit, content);
 }
 
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of("/") + 1); }
+
 bool IsFolder(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

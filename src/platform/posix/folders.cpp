@@ -8,12 +8,16 @@
 #include <unistd.h>
 #include <vector>
 
-std::string ProgramFolder() {
+std::string ProgramFile() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "./";
-  const std::string text(path, static_cast<size_t>(length));
-  return text.substr(0, text.rfind('/') + 1);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : "";
+}
+
+std::string ProgramFolder() {
+  const std::string path = ProgramFile();
+  if (path.empty()) return "./";
+  return path.substr(0, path.rfind('/') + 1);
 }
 
 namespace {

@@ -141,6 +141,8 @@ int32_t ReadRegularFileHead(const std::string& path, size_t limit, std::string* 
   return readHead(file.get(), limit, content);
 }
 
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
+
 bool IsFolder(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -8,19 +8,23 @@
 #include "error_numbers.h"
 #include "wide_text.h"
 
-std::string ProgramFolder() {
+std::string ProgramFile() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return "./";
+    if (length == 0) return "";
     if (length < path.size()) {
       path.resize(length);
-      break;
+      return Utf8Text(path);
     }
     path.resize(path.size() * 2);
   }
-  const std::string text = Utf8Text(path);
-  return text.substr(0, text.find_last_of("\\/") + 1);
+}
+
+std::string ProgramFolder() {
+  const std::string path = ProgramFile();
+  if (path.empty()) return "./";
+  return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
 namespace {
