@@ -1,7 +1,6 @@
 // The update run in the window: Start and Update Firmware, the window made
 // ready for the run and returned to the user after it, and the window as the
 // run's observer (status line, progress bar, boxes, the close guard's stop).
-#include "port_backups.h"
 #include "updater_app.h"
 
 void UpdaterApp::btnStartClick() {
