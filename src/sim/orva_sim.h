@@ -24,10 +24,6 @@
 #include "sim_port.h"
 #include "sim_state.h"
 
-// Checks options before a start: an empty text when they are usable,
-// otherwise what is wrong with them.
-std::string CheckSimOptions(const SimOptions& options);
-
 class OrvaSim : public SimHost {
  public:
   explicit OrvaSim(SimOptions options);
