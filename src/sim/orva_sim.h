@@ -45,6 +45,7 @@ class OrvaSim : public SimHost {
   std::string SlaveName() const;
 
   std::string PortName() const override { return slavePath_; }
+  std::string ListedName() const override { return SlaveName(); }
   SimSnapshot Snapshot() const override;
   std::string StateJson() const;
   // Waits until `until` holds for the state (checked at every change) or
