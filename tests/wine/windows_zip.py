@@ -17,6 +17,8 @@ import sys
 import tempfile
 import zipfile
 
+from wine_cli import Failure, check, run_program
+
 # The parts linked into the program, each known by a phrase of its licence text.
 LICENSED_PARTS = {
     "GCC's runtime and C++ library": b"GCC RUNTIME LIBRARY EXCEPTION",
@@ -24,15 +26,6 @@ LICENSED_PARTS = {
     "the JSON library": b"nlohmann",
     "the command-line parser": b"CLI11",
 }
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def check_zip(args, folder):
@@ -53,12 +46,8 @@ def check_zip(args, folder):
             check(any(phrase in text for text in texts.values()), "no licence text of %s" % part)
         unpacked = os.path.join(folder, "unpacked")
         archive.extractall(unpacked)
-    env = dict(os.environ, WINEPREFIX=args.prefix, WINEDEBUG="-all")
-    done = subprocess.run([args.wine, os.path.join(unpacked, "orvabsl-cli.exe"), "--version"], env=env,
-                          capture_output=True, timeout=300)
-    out = done.stdout.decode("utf-8", "replace")
-    check(done.returncode == 0 and args.version in out,
-          "the unpacked program does not run (status %d): %r" % (done.returncode, out))
+    status, out, err = run_program(args, os.path.join(unpacked, "orvabsl-cli.exe"), "--version")
+    check(status == 0 and args.version in out, "the unpacked program does not run (status %d): %r %r" % (status, out, err))
 
 
 def main():
