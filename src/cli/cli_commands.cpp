@@ -1,8 +1,5 @@
 #include "cli_commands.h"
 
-// The demo (an instrument on a pseudo-terminal) is built where its parts
-// are: ORVA_CLI_DEMO.
-
 CliRun SetupPortsCommand(CLI::App& command);
 CliRun SetupIdentifyCommand(CLI::App& command);
 CliRun SetupFlashCommand(CLI::App& command);
@@ -12,9 +9,7 @@ CliRun SetupSessionCommand(CLI::App& command);
 CliRun SetupSettingsCommand(CLI::App& command);
 CliRun SetupUpdateCommand(CLI::App& command);
 CliRun SetupStationCommand(CLI::App& command);
-#if ORVA_CLI_DEMO
 CliRun SetupDemoCommand(CLI::App& command);
-#endif
 CliRun SetupCheckVersionCommand(CLI::App& command);
 CliRun SetupFeedbackCommand(CLI::App& command);
 
@@ -30,9 +25,7 @@ const CliCommand kCommands[] = {
     {"settings", "save an instrument's settings to a file, or restore them from one", SetupSettingsCommand},
     {"update", "update an instrument's firmware, keeping its settings", SetupUpdateCommand},
     {"station", "update each instrument as it is plugged in, several at once, until Ctrl-C", SetupStationCommand},
-#if ORVA_CLI_DEMO
     {"demo", "update a virtual HandRead 1.37 to the built-in firmware, without hardware", SetupDemoCommand},
-#endif
     {"check-version", "ask the version service whether newer firmware exists", SetupCheckVersionCommand},
     {"feedback", "send a feedback, the error file and a chosen file to Orvalis", SetupFeedbackCommand},
 };

@@ -1,13 +1,15 @@
 // orvabsl-cli demo [--pace]
 // A whole update without hardware: a virtual HandRead with firmware 1.37 on
-// a pseudo-terminal, updated to the built-in image as `update` would. Its
-// backup file goes to the "demo" folder inside the data folder; the virtual
-// instrument ends with the command, also on Ctrl-C.
+// a pseudo-terminal (on a port in memory where the system has none),
+// updated to the built-in image as `update` would. Its backup file goes to
+// the "demo" folder inside the data folder; the virtual instrument ends with
+// the command, also on Ctrl-C.
 #include <memory>
 
 #include "cli_commands.h"
 #include "data_folder.h"
 #include "demo_instrument.h"
+#include "line_clock.h"
 #include "update_console.h"
 
 namespace {
@@ -17,18 +19,16 @@ struct DemoAsk {
 };
 
 int RunDemo(CliContext& context, const DemoAsk& ask) {
-  OrvaSim sim(DemoInstrumentOptions(ask.pace));
-  const int32_t started = sim.Start();
+  const std::unique_ptr<SimHost> sim = MakeDemoInstrument(ask.pace, context.clock() ? *context.clock() : SystemClock());
+  const int32_t started = sim->Start();
   if (started < 0) return context.Fail(started, "cannot start the virtual instrument");
 
   UpdateAsk update;
-  update.port = sim.SlavePath();
-  update.portDisplay = DemoPortDisplayName(sim);
+  update.port = sim->PortName();
+  update.portDisplay = DemoPortDisplayName(*sim);
   update.dataFolder = FileInFolder(context.dataFolder(), "demo");
-  context.err() << "A virtual HandRead " << kDemoFirmwareVersion << " is on " << sim.SlavePath() << ".\n" << std::flush;
-  const int status = RunConsoleUpdate(context, update);
-  sim.Stop();
-  return status;
+  context.err() << "A virtual HandRead " << kDemoFirmwareVersion << " is on " << update.port << ".\n" << std::flush;
+  return RunConsoleUpdate(context, update);
 }
 
 }  // namespace

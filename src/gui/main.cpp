@@ -19,6 +19,7 @@
 #include "folders.h"
 #include "frm_main.h"
 #include "frm_web.h"
+#include "orva_sim.h"
 #include "qt_settings_store.h"
 #include "web_settings.h"
 

@@ -15,6 +15,7 @@
 #include "data_folder.h"
 #include "demo_instrument.h"
 #include "frm_main.h"
+#include "orva_sim.h"
 
 namespace {
 

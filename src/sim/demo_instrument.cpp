@@ -1,6 +1,11 @@
 #include "demo_instrument.h"
 
 #include "instrument_types.h"
+#if ORVA_SIM_PSEUDO_TERMINALS
+#include "orva_sim.h"
+#else
+#include "memory_sim.h"
+#endif
 
 SimOptions DemoInstrumentOptions(bool pace) {
   SimOptions options;
@@ -10,4 +15,12 @@ SimOptions DemoInstrumentOptions(bool pace) {
   return options;
 }
 
-std::string DemoPortDisplayName(const OrvaSim& sim) { return sim.SlaveName() + " Virtual HandRead (demo)"; }
+std::unique_ptr<SimHost> MakeDemoInstrument(bool pace, [[maybe_unused]] LineClock& clock) {
+#if ORVA_SIM_PSEUDO_TERMINALS
+  return std::make_unique<OrvaSim>(DemoInstrumentOptions(pace));
+#else
+  return std::make_unique<MemorySim>(DemoInstrumentOptions(pace), "demo", clock);
+#endif
+}
+
+std::string DemoPortDisplayName(const SimHost& sim) { return sim.ListedName() + " Virtual HandRead (demo)"; }

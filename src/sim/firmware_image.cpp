@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 std::string FindMarkerVersion(const std::vector<uint8_t>& memory, uint32_t from, uint32_t to,
                               uint32_t skipFrom, uint32_t skipTo) {
@@ -10,13 +11,15 @@ std::string FindMarkerVersion(const std::vector<uint8_t>& memory, uint32_t from,
   if (memory.empty() || from > to) return found;
   const size_t end = std::min<size_t>(static_cast<size_t>(to) + 1, memory.size());
   // The version is read at every start and "get -ver", and main flash is
-  // tens of kilobytes: memmem jumps from one candidate to the next.
+  // tens of kilobytes: the searcher jumps from one candidate to the next.
+  const auto* marker = reinterpret_cast<const uint8_t*>(kFirmwareMarker);
+  const std::boyer_moore_horspool_searcher searcher(marker, marker + markerLength);
   const uint8_t* base = memory.data();
   size_t at = from;
   while (at + markerLength < end) {
-    const void* hit = memmem(base + at, end - at, kFirmwareMarker, markerLength);
-    if (!hit) break;
-    at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - base);
+    const uint8_t* hit = std::search(base + at, base + end, searcher);
+    if (hit == base + end) break;
+    at = static_cast<size_t>(hit - base);
     if (at + markerLength >= end) break;
     if (at >= skipFrom && at <= skipTo) {
       at = static_cast<size_t>(skipTo) + 1;

@@ -1,6 +1,7 @@
 #include "firmware_shell.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -156,12 +157,16 @@ FirmwareReply FirmwareShell::EraseData() {
 
 std::string FirmwareShell::DateTimeText(uint64_t nowMs) const {
   // The clock counts local time; it is broken down without any zone.
-  const time_t t = static_cast<time_t>(Clock(nowMs) + kEpoch2000);
-  struct tm parts {};
-  gmtime_r(&t, &parts);
+  using namespace std::chrono;
+  const sys_seconds at{seconds{static_cast<int64_t>(Clock(nowMs) + kEpoch2000)}};
+  const sys_days day = floor<days>(at);
+  const year_month_day date{day};
+  const hh_mm_ss time{at - day};
   char text[64];
-  std::snprintf(text, sizeof text, "Date\\Time: %d-%d-%d %d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
-                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+  std::snprintf(text, sizeof text, "Date\\Time: %d-%u-%u %d:%02d:%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
   return text;
 }
 
@@ -187,12 +192,10 @@ FirmwareReply FirmwareShell::SetClock(const std::string& option, const std::stri
         b > 12 || c < 1 || c > 31) {
       return Error();
     }
-    struct tm parts {};
-    parts.tm_year = a - 1900;
-    parts.tm_mon = b - 1;
-    parts.tm_mday = c;
-    const time_t midnight = timegm(&parts);
-    if (parts.tm_mday != c) return Error();  // a day the month does not have
+    const std::chrono::year_month_day date{std::chrono::year{a}, std::chrono::month{static_cast<unsigned>(b)},
+                                           std::chrono::day{static_cast<unsigned>(c)}};
+    if (!date.ok()) return Error();  // a day the month does not have
+    const auto midnight = std::chrono::sys_days{date}.time_since_epoch().count() * int64_t{kSecondsPerDay};
     clock = static_cast<uint64_t>(midnight) - kEpoch2000 + now % kSecondsPerDay;
   }
   clockBase_ = clock;

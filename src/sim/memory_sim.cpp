@@ -5,7 +5,6 @@
 
 #include "instrument_profile.h"
 #include "line_clock.h"
-#include "orva_sim.h"
 
 namespace {
 

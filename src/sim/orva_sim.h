@@ -24,10 +24,6 @@
 #include "sim_port.h"
 #include "sim_state.h"
 
-// Checks options before a start: an empty text when they are usable,
-// otherwise what is wrong with them.
-std::string CheckSimOptions(const SimOptions& options);
-
 class OrvaSim : public SimHost {
  public:
   explicit OrvaSim(SimOptions options);
@@ -49,6 +45,7 @@ class OrvaSim : public SimHost {
   std::string SlaveName() const;
 
   std::string PortName() const override { return slavePath_; }
+  std::string ListedName() const override { return SlaveName(); }
   SimSnapshot Snapshot() const override;
   std::string StateJson() const;
   // Waits until `until` holds for the state (checked at every change) or

@@ -17,6 +17,8 @@ class SimHost {
   virtual int32_t Start() = 0;
   // The name the host opens the port by.
   virtual std::string PortName() const = 0;
+  // The name a port list shows for the port.
+  virtual std::string ListedName() const { return PortName(); }
   virtual SimSnapshot Snapshot() const = 0;
   // Waits until `until` holds for the state or `timeoutMs` of the port's
   // time passes; returns whether it held.

@@ -95,3 +95,7 @@ struct SimOptions {
   SimRadio radio;
   SimSensorOptions sensor;
 };
+
+// Checks options before a start: an empty text when they are usable,
+// otherwise what is wrong with them.
+std::string CheckSimOptions(const SimOptions& options);

@@ -96,6 +96,26 @@ TEST(CliProgram, JsonPortsPrintsOneObjectAndCreatesTheDataFolder) {
   EXPECT_TRUE(fs::is_directory(dir.file("share/Orvalis/OrvaBSL")));
 }
 
+// The demo where there are pseudo-terminals: its virtual HandRead 1.37 on one,
+// updated to the built-in image; the backup file in the data folder's "demo"
+// folder goes at the end.
+TEST(CliProgram, DemoUpdatesItsVirtualHandReadOnAPseudoTerminal) {
+  TempDir dir;
+  ProgramRun run = runProgram(dir, {"--json", "--data-dir", dir.file("data"), "demo"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  nlohmann::json report = nlohmann::json::parse(run.out);
+  EXPECT_EQ(report["result"], 1);
+  const std::string port = report["port"];
+  EXPECT_EQ(port.rfind("/dev/pts/", 0), 0u) << port;
+  EXPECT_NE(run.err.find("A virtual HandRead 1.37 is on " + port + "."), std::string::npos) << run.err;
+  EXPECT_EQ(report["identity"]["versionText"], "HR 1.37");
+  EXPECT_EQ(report["newVersion"], 138);
+  ASSERT_TRUE(fs::is_directory(dir.file("data/demo")));
+  for (const auto& entry : fs::directory_iterator(dir.file("data/demo"))) {
+    EXPECT_EQ(entry.path().filename().string().find(".settings."), std::string::npos) << entry.path();
+  }
+}
+
 // Ctrl-C while flash connects to the loader: the first ends the connect at
 // its next step (a failed run, -40); a second one ends the program at once.
 TEST(CliProgram, CtrlCDuringFlashConnect) {

@@ -9,7 +9,8 @@ so the Windows program opens it as \\\\.\\COMn through its own serial line.
                       [--sim orva-sim --port N] CASE
 
 CASE: update, settings-round-trip, cable-cut, non-ascii-data-folder (with an
-instrument: --sim and --port); ports (the prefix's own serial ports).
+instrument: --sim and --port); ports (the prefix's own serial ports); demo
+(the program's own virtual instrument, on a port in memory).
 Exits 0 when the case holds; prints what differs otherwise.
 """
 import json
@@ -184,7 +185,24 @@ def case_ports(args, folder):
           "the listed ports do not come first: %s" % json.dumps(listings))
 
 
+def case_demo(args, folder):
+    """The demo without a pseudo-terminal: the virtual HandRead 1.37 answers
+    inside the program on the memory line and is updated to the built-in
+    image; its backup file, in the data folder's "demo" folder, goes at the end."""
+    data_folder = os.path.join(folder, "data")
+    status, report = run_cli(args, "--data-dir", windows_path(data_folder), "demo")
+    check(status == 0 and report["result"] == 1, "the demo failed: %s" % json.dumps(report))
+    check(report["port"] == "memory:demo", "port: %s" % report["port"])
+    check(report["identity"]["versionText"] == "HR 1.37", "identity: %s" % report["identity"])
+    check(report["newVersion"] == BUILT_IN_VERSION, "new version: %s" % report.get("newVersion"))
+    demo_folder = os.path.join(data_folder, "demo")
+    check(os.path.isdir(demo_folder), "no demo folder in the data folder")
+    left = [name for name in os.listdir(demo_folder) if ".settings." in name]
+    check(not left, "backup files left after a successful demo: %s" % left)
+
+
 CASES = {
+    "demo": case_demo,
     "ports": case_ports,
     "update": case_update,
     "settings-round-trip": case_settings_round_trip,
@@ -198,7 +216,7 @@ def main():
     parser.add_argument("--sim")
     parser.add_argument("--port", type=int)
     args = parser.parse_args()
-    if args.case != "ports" and not (args.sim and args.port):
+    if args.case not in ("ports", "demo") and not (args.sim and args.port):
         parser.error("the case %s needs --sim and --port" % args.case)
     return run_case(CASES, args)
 

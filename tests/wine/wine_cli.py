@@ -18,8 +18,9 @@ def check(condition, message):
         raise Failure(message)
 
 
-def run_cli(args, *cli_args):
-    """orvabsl-cli.exe --json ...: its exit status and its one JSON object."""
+def run_program(args, program, *program_args):
+    """A Windows program under wine in the build's prefix: its exit status,
+    stdout and stderr."""
     env = dict(os.environ, WINEPREFIX=args.prefix, WINEDEBUG="-all")
     # The program talks to servers on the loopback interface directly.
     for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"):
@@ -27,12 +28,18 @@ def run_cli(args, *cli_args):
     # Into files, not pipes: the wine server a program may start keeps its
     # pipes open for as long as it lives, well after the program ended.
     with tempfile.TemporaryFile() as out_file, tempfile.TemporaryFile() as err_file:
-        status = subprocess.run([args.wine, args.cli, "--json", *cli_args], env=env, stdout=out_file,
+        status = subprocess.run([args.wine, program, *program_args], env=env, stdout=out_file,
                                 stderr=err_file, timeout=RUN_SECONDS).returncode
         out_file.seek(0)
         err_file.seek(0)
         out = out_file.read().decode("utf-8", "replace")
         err = err_file.read().decode("utf-8", "replace")
+    return status, out, err
+
+
+def run_cli(args, *cli_args):
+    """orvabsl-cli.exe --json ...: its exit status and its one JSON object."""
+    status, out, err = run_program(args, args.cli, "--json", *cli_args)
     try:
         report = json.loads(out)
     except ValueError:
