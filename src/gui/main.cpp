@@ -2,8 +2,8 @@
 //   orvabsl [-rep] [-factory]          update an instrument on a serial port
 //   orvabsl --demo [--pace]            update a virtual HandRead 1.37 instead
 //   orvabsl --help                     print the usage and end
-// With --demo a virtual instrument runs on a pseudo-terminal inside the
-// program, is listed as "<port> Virtual HandRead (demo)" and selected; its
+// With --demo a virtual instrument runs inside the program (on a
+// pseudo-terminal, or on a port in memory where the system has none), is listed as "<port> Virtual HandRead (demo)" and selected; its
 // backup file goes to the "demo" folder inside the data folder, and the
 // remembered settings are left alone. --pace runs its line at 9600 baud.
 #include <QApplication>
@@ -19,7 +19,7 @@
 #include "folders.h"
 #include "frm_main.h"
 #include "frm_web.h"
-#include "orva_sim.h"
+#include "line_clock.h"
 #include "qt_settings_store.h"
 #include "web_settings.h"
 
@@ -32,7 +32,7 @@ constexpr const char* kUsage =
     "Options:\n"
     "  -rep        file mode: File > Open Firmware File... opens a TI-Text firmware file\n"
     "  -factory    file mode with Settings > Don't Erase Data and Replace Serial Number\n"
-    "  --demo      update a virtual HandRead 1.37 on a pseudo-terminal inside the program\n"
+    "  --demo      update a virtual HandRead 1.37 inside the program\n"
     "  --pace      with --demo: run the virtual instrument's line at 9600 baud\n"
     "  -h, --help  print this help and exit\n";
 
@@ -52,11 +52,11 @@ int run(QApplication& application) {
   AppEnvironment environment;
   for (const QString& argument : arguments) environment.arguments.push_back(argument.toStdString());
 
-  std::unique_ptr<OrvaSim> sim;
+  std::unique_ptr<SimHost> sim;
   QtSettingsStore userSettings;
   MemorySettingsStore demoSettings;
   if (demo) {
-    sim = std::make_unique<OrvaSim>(DemoInstrumentOptions(pace));
+    sim = MakeDemoInstrument(pace, SystemClock());
     const int32_t started = sim->Start();
     if (started < 0) {
       std::fprintf(stderr, "orvabsl: cannot start the virtual instrument (error %d)\n", static_cast<int>(started));
@@ -65,7 +65,7 @@ int run(QApplication& application) {
     const std::string dataFolder = DefaultDataFolder();
     environment.dataFolder = FileInFolder(dataFolder, "demo");
     environment.errorFile = ErrorFileIn(dataFolder);
-    std::fprintf(stderr, "A virtual HandRead %s is on %s.\n", kDemoFirmwareVersion, sim->SlavePath().c_str());
+    std::fprintf(stderr, "A virtual HandRead %s is on %s.\n", kDemoFirmwareVersion, sim->PortName().c_str());
   }
 
   // The web services' settings live in the user's store, also for the demo.
@@ -102,11 +102,10 @@ int run(QApplication& application) {
     PrepareFeedbackErrorFile(*state.log, caption);
     web->ShowFeedback();
   });
-  if (sim) window.app().AddExtraPort(sim->SlavePath(), DemoPortDisplayName(*sim));
+  if (sim) window.app().AddExtraPort(sim->PortName(), DemoPortDisplayName(*sim));
   const int status = application.exec();
   // The feedback window is a child of the main window: it goes first, once.
   web.reset();
-  if (sim) sim->Stop();
   return status;
 }
 

@@ -11,11 +11,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "data_folder.h"
 #include "demo_instrument.h"
 #include "frm_main.h"
-#include "orva_sim.h"
+#include "line_clock.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ int main(int argc, char** argv) {
   }
   const QString shotFile = QString::fromLocal8Bit(argv[1]);
   QTemporaryDir folder;
-  OrvaSim sim(DemoInstrumentOptions(false));
-  if (!folder.isValid() || sim.Start() < 0) {
+  const std::unique_ptr<SimHost> sim = MakeDemoInstrument(false, SystemClock());
+  if (!folder.isValid() || sim->Start() < 0) {
     std::fprintf(stderr, "orvabsl-screenshot: cannot start the virtual instrument\n");
     return 1;
   }
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   auto* start = window.findChild<QPushButton*>("btnStart");
   auto* progress = window.findChild<QProgressBar*>("statusBar");
   window.show();
-  window.app().AddExtraPort(sim.SlavePath(), DemoPortDisplayName(sim));
+  window.app().AddExtraPort(sim->PortName(), DemoPortDisplayName(*sim));
   QTimer::singleShot(1000, start, &QPushButton::click);
 
   bool saved = false;
@@ -66,7 +67,6 @@ int main(int argc, char** argv) {
   });
   watch.start();
   application.exec();
-  sim.Stop();
   if (!saved || unexpectedBox || window.app().lastResult() != 1) {
     std::fprintf(stderr, "orvabsl-screenshot: no screenshot (result %d)\n", static_cast<int>(window.app().lastResult()));
     return 1;

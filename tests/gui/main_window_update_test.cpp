@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "demo_instrument.h"
+#include "line_clock.h"
 #include "main_window_fixture.h"
+#include "memory_sim.h"
 
 TEST_F(MainWindowTest, EnterStartsTheUpdateAndAfterItPressesClose) {
   Open();
@@ -83,4 +86,26 @@ TEST_F(MainWindowTest, CloseDuringTheRunIsRefusedAndTheRunGoesOn) {
   EXPECT_TRUE(frm->close());
   EXPECT_FALSE(frm->isVisible());
   EXPECT_EQ(Titles().size(), 1u);
+}
+
+// The demo where the system has no pseudo-terminals: the instrument answers
+// from a port in memory on the window's own thread, in real time, while the
+// window keeps its events going.
+TEST_F(MainWindowTest, AnInstrumentOnAPortInMemoryIsUpdated) {
+  Open();
+  ASSERT_TRUE(StartUpDone());
+  SimOptions options = DemoInstrumentOptions(false);
+  options.timeScale = 0.05;
+  MemorySim instrument(options, "window-demo", SystemClock());
+  ASSERT_EQ(instrument.Start(), 1);
+  frm->app().AddExtraPort(instrument.PortName(), DemoPortDisplayName(instrument));
+  EXPECT_EQ(Child<QComboBox>("cbCommPort")->currentText().toStdString(), "memory:window-demo Virtual HandRead (demo)");
+
+  Child<QPushButton>("btnStart")->click();
+  const bool ended = RunEnded();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(frm->app().lastResult(), 1);
+  EXPECT_EQ(Titles(), std::vector<std::string>{"Data Erase Warning"});
+  EXPECT_EQ(instrument.Snapshot().versionText, "HR 1.38");
+  frm.reset();  // the window lets go of the port before the instrument goes
 }
