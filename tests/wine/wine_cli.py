@@ -55,7 +55,7 @@ def windows_path(path):
 def case_parser(description, cases):
     """The arguments every script takes: the program, the prefix and the case."""
     parser = argparse.ArgumentParser(description=description)
-    parser.add_argument("--wine", required=True)
+    parser.add_argument("--wine", required=True, help="what runs a Windows program: the build's wine-run")
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--cli", required=True)
     parser.add_argument("case", choices=sorted(cases))
