@@ -3,14 +3,17 @@
 # (made once, before the first test program is listed) and silences wine's
 # debug channels.
 #
-# Every wine program talks to the prefix's wine server. One that wine starts
-# by itself ends a moment after its last program, and a program that starts
-# in that moment finds it going away: its connection is reset, or it waits
-# for ever. So the server is started on purpose, to stay 30 s after its last
-# program: by a test that runs before every other (programs starting side by
-# side would each try to start it), and by the script before each program
-# (when a server runs already, that call just ends). The programs of a test
-# run, one after another or side by side, all find it there.
+# Every wine program talks to the prefix's wine server, and the first program
+# of a new server starts wine's own services (services.exe, winedevice.exe,
+# ...), which keep that program's standard error open for as long as the
+# server lives. Had a test program started them, CTest would wait on its
+# output until the server ended: with programs running one after another
+# that is never, and the test fails on its time-out. So the server is started
+# on purpose, by a script that lets a program writing nowhere start the
+# services, and told to stay 30 s after its last program, so that the
+# programs of a test run find it there. The script runs as a test before
+# every other and before each program; when a server runs already it just
+# ends.
 find_program(ORVA_WINE NAMES wine64 wine HINTS /usr/lib/wine REQUIRED)
 get_filename_component(ORVA_WINE_FOLDER ${ORVA_WINE} DIRECTORY)
 find_program(ORVA_WINESERVER NAMES wineserver64 wineserver HINTS ${ORVA_WINE_FOLDER} /usr/lib/wine REQUIRED)
@@ -18,8 +21,15 @@ set(ORVA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(ORVA_WINE_SERVER_UP ${CMAKE_BINARY_DIR}/wine-server-up)
 file(CONFIGURE OUTPUT ${ORVA_WINE_SERVER_UP} CONTENT [[#!/bin/sh
 # Starts the wine server of the build's prefix, to stay 30 s after its last
-# program; when one runs already, that one goes on.
-WINEPREFIX="@ORVA_WINE_PREFIX@" "@ORVA_WINESERVER@" -p30 </dev/null >/dev/null 2>&1
+# program, and wine's services with a program that writes nowhere; when a
+# server runs already, that one goes on. One caller at a time: the lock's
+# descriptor is kept from the server and the services.
+export WINEPREFIX="@ORVA_WINE_PREFIX@" WINEDEBUG=-all
+exec 9>"@ORVA_WINE_PREFIX@.lock"
+flock 9
+if "@ORVA_WINESERVER@" -p30 9>&- </dev/null >/dev/null 2>&1; then
+  "@ORVA_WINE@" cmd /c exit 9>&- </dev/null >/dev/null 2>&1
+fi
 exit 0
 ]] @ONLY)
 set(ORVA_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
@@ -35,7 +45,8 @@ endforeach()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVA_WINE_RUN})
 
 # Every test under wine needs the server started first (FIXTURES_REQUIRED
-# ${ORVA_WINE_FIXTURE}).
+# ${ORVA_WINE_FIXTURE}); test programs starting side by side would wait on
+# each other's start.
 add_test(NAME wine_server_up COMMAND ${ORVA_WINE_SERVER_UP})
 set_tests_properties(wine_server_up PROPERTIES FIXTURES_SETUP wine_server)
 set(ORVA_WINE_FIXTURE FIXTURES_REQUIRED wine_server)
