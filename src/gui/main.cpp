@@ -3,9 +3,10 @@
 //   orvabsl --demo [--pace]            update a virtual HandRead 1.37 instead
 //   orvabsl --help                     print the usage and end
 // With --demo a virtual instrument runs inside the program (on a
-// pseudo-terminal, or on a port in memory where the system has none), is listed as "<port> Virtual HandRead (demo)" and selected; its
-// backup file goes to the "demo" folder inside the data folder, and the
-// remembered settings are left alone. --pace runs its line at 9600 baud.
+// pseudo-terminal, or on a port in memory where the system has none), is
+// listed as "<port> Virtual HandRead (demo)" and selected; its backup file
+// goes to the "demo" folder inside the data folder, and the remembered
+// settings are left alone. --pace runs its line at 9600 baud.
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
