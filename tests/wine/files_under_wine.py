@@ -84,8 +84,8 @@ def case_firmware_update(args, folder):
 def case_dump(args, folder):
     named = named_folder(folder)
     dump = os.path.join(named, "Дамп 转储.txt")
-    status, report = cli(args, os.path.join(named, "data"), "dump", "--firmware", windows_path(firmware_in(named)),
-                         "--out", windows_path(dump))
+    # The built-in image: only the dump's own file is in the folder.
+    status, report = cli(args, os.path.join(named, "data"), "dump", "--out", windows_path(dump))
     check(status == 0 and report["result"] == 1, "the dump failed: %s" % json.dumps(report))
     check(os.path.isfile(dump), "no dump at %s: %s" % (dump, os.listdir(named)))
     with open(dump, "rb") as f:
