@@ -7,7 +7,7 @@ much as the updater's; network_update_bench measures the same on Linux.
 
     bench/network_update_under_wine.py --wine build-windows/wine-run
         --prefix build-windows/wine-prefix --cli build-windows/src/cli/orvabsl-cli.exe
-        --sim build/src/sim/orva-sim [--port 40]
+        --sim build/src/sim/orva-sim [--port 50]
 
 Each virtual HandRead 1.37 moves 10 bits a byte at 9600 baud (orva-sim
 --pace) and is updated to the built-in image.
@@ -41,7 +41,7 @@ def main():
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--cli", required=True)
     parser.add_argument("--sim", required=True)
-    parser.add_argument("--port", type=int, default=40, help="the COM port number for the pseudo-terminal")
+    parser.add_argument("--port", type=int, default=50, help="the COM port number for the pseudo-terminal")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="orva-wine-bench-") as folder:
         local_folder = os.path.join(folder, "com")
