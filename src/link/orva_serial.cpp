@@ -144,6 +144,9 @@ int32_t OrvaSerial::DSWrite(const void* bytes, uint32_t count, uint32_t* written
     LogClosed("DSWrite tried to write to a closed port");
     return kSerialPortFailed;
   }
+  // The whole write's deadline, 10 ms a byte + 100 ms, is kept here across
+  // partial writes of at most 100 ms each instead of by the port's own write
+  // time-out, so that the front end's events run while a long write goes out.
   const uint32_t limitMs = kWriteConstantMs + kWriteMsPerByte * count;
   const uint32_t start = DSMilliseconds();
   const char* data = static_cast<const char*>(bytes);
