@@ -5,6 +5,6 @@
 
 #include <cstdint>
 
-// Runs a nested event loop for `remainingMs` milliseconds at most (0: only
-// the events already waiting). Safe to call with any remaining time.
+// Handles the window's events for `remainingMs` milliseconds at most (0:
+// only the events already waiting). Safe to call with any remaining time.
 void PumpWindowEvents(uint32_t remainingMs);

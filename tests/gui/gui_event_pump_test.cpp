@@ -44,6 +44,32 @@ TEST_F(MainWindowTest, PumpTakesAnyRemainingTimeAndReturnsInIt) {
   }
 }
 
+// Closing the last window posts a quit event; the pump's turns must deliver
+// it, not drop it, or the program goes on without a window. A request waits
+// in turns of 10 ms; the event comes at any moment of a turn.
+TEST_F(MainWindowTest, AQuitPostedDuringAWaitReachesTheApplication) {
+  struct QuitCounter : QObject {
+    int quits = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() != QEvent::Quit) return false;
+      ++quits;
+      return true;  // the suite's application goes on
+    }
+  } counter;
+  QCoreApplication::instance()->installEventFilter(&counter);
+  for (int postedAtMs = 0; postedAtMs < 20; ++postedAtMs) {
+    SCOPED_TRACE(postedAtMs);
+    counter.quits = 0;
+    QTimer::singleShot(postedAtMs, Qt::PreciseTimer, [] {
+      QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+    });
+    for (int turn = 0; turn < 10; ++turn) PumpWindowEvents(10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.quits, 1);
+  }
+  QCoreApplication::instance()->removeEventFilter(&counter);
+}
+
 TEST_F(MainWindowTest, WindowPutsBackThePumpItFound) {
   int calls = 0;
   const EventPumpHook before = DSSetEventPump([&calls](uint32_t) { ++calls; });

@@ -2,8 +2,12 @@
 """orvabsl.exe under wine on a virtual X display, driven by keys as a user
 drives it.
 
-    window_under_wine.py --wine WINE --prefix DIR --window orvabsl.exe
+    window_under_wine.py --wine WINE --wineserver WINESERVER --window orvabsl.exe
                          [--screenshot PNG] CASE
+
+The window runs in a fresh wine prefix of the case's own, made on the case's
+display: wine's desktop process lives on the display its prefix's server
+first met, so a prefix shared with the offscreen suites would have none.
 
 CASE demo: the window starts with --demo; its start-up box is closed with
 Enter, Start is pressed with Enter, and the demo update runs to its end
@@ -97,33 +101,52 @@ class Window:
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
+class Prefix:
+    """A fresh wine prefix, its server started on `display`."""
+
+    def __init__(self, args, folder, display):
+        self.args = args
+        self.path = folder
+        self.env = dict(os.environ, WINEPREFIX=folder, WINEDEBUG="-all", DISPLAY=display.name,
+                        WINEDLLOVERRIDES="winemenubuilder.exe=d")
+        self.env.pop("QT_QPA_PLATFORM", None)
+        subprocess.run([args.wine, "wineboot", "--init"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=600)
+        subprocess.run([args.wineserver, "-w"], env=self.env, timeout=600)
+
+    def end(self):
+        subprocess.run([self.args.wineserver, "-k"], env=self.env, timeout=60)
+
+
 def error_files(prefix):
     return glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming", "Orvalis", "OrvaBSL",
                                   MAIN_TITLE + ".errors.txt"))
 
 
-def file_sizes(prefix):
-    return {path: os.path.getsize(path) for path in error_files(prefix)}
-
-
-def written_since(prefix, sizes):
-    """What the error files gained since `sizes`."""
-    gained = b""
+def error_file_text(prefix):
+    """What the prefix's error files hold."""
+    text = b""
     for path in error_files(prefix):
         with open(path, "rb") as f:
-            f.seek(sizes.get(path, 0))
-            gained += f.read()
-    return gained
+            text += f.read()
+    return text
 
 
 def run_demo(args, screenshot):
     display = Display()
-    env = dict(os.environ, WINEPREFIX=args.prefix, WINEDEBUG="-all", DISPLAY=display.name)
-    env.pop("QT_QPA_PLATFORM", None)
-    sizes = file_sizes(args.prefix)
+    with tempfile.TemporaryDirectory(prefix="orva-window-") as folder:
+        prefix = Prefix(args, folder, display)
+        try:
+            drive(args, prefix, display, screenshot)
+        finally:
+            prefix.end()
+            display.close()
+
+
+def drive(args, prefix, display, screenshot):
     program_args = ["--demo"] + (["--pace"] if screenshot else [])
     with tempfile.TemporaryFile() as output:
-        program = subprocess.Popen([args.wine, args.window, *program_args], env=env, stdout=output,
+        program = subprocess.Popen([args.wine, args.window, *program_args], env=prefix.env, stdout=output,
                                    stderr=output)
         try:
             window = Window(display)
@@ -137,7 +160,7 @@ def run_demo(args, screenshot):
                 time.sleep(UPLOAD_UNDER_WAY_SECONDS)
                 window.picture(main, screenshot)
                 return
-            wait_for(lambda: FINISHED in written_since(args.prefix, sizes), UPDATE_SECONDS,
+            wait_for(lambda: FINISHED in error_file_text(prefix.path), UPDATE_SECONDS,
                      "\"Finished updating device\" in the error file")
             # The run ends in the status line; Esc then closes the window and
             # the program ends.
@@ -146,12 +169,14 @@ def run_demo(args, screenshot):
                 program.wait(timeout=30)
             except subprocess.TimeoutExpired:
                 pass
-            check(program.poll() is not None, "the window did not close on Esc")
+            check(program.poll() is not None,
+                  "the window did not close on Esc (the window %s; the error file ends:\n%s)" %
+                  ("still shown" if window.find(MAIN_TITLE) else "gone",
+                   b"\n".join(error_file_text(prefix.path).splitlines()[-6:]).decode("utf-8", "replace")))
         finally:
             if program.poll() is None:
                 program.kill()
                 program.wait()
-            display.close()
             output.seek(0)
             told = output.read().decode("utf-8", "replace")
             if told.strip():
@@ -160,8 +185,8 @@ def run_demo(args, screenshot):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--wine", required=True, help="what runs a Windows program: the build's wine-run")
-    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--wine", required=True, help="wine itself")
+    parser.add_argument("--wineserver", required=True)
     parser.add_argument("--window", required=True)
     parser.add_argument("--screenshot", help="the picture's file, for the screenshot case")
     parser.add_argument("case", choices=["demo", "screenshot"])
