@@ -129,6 +129,12 @@ class UpdaterApp : private UpdateObserver {
   // Fills the port list from the port table and the extra ports.
   int32_t EnumeratePorts();
   std::string PortText() const;
+  // The labels that name the instrument (state_.instrumentName): what the
+  // utility updates, the port list's label and the instruction to connect.
+  void ShowInstrumentLabels();
+  // "Connect <instrument> to computer comm port.": the instruction while no
+  // run goes on.
+  std::string ConnectText() const;
   // Update Firmware and the web services' menu items, off during a run.
   void EnableRunCommands(bool enabled);
 
