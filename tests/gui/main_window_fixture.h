@@ -83,7 +83,7 @@ class MainWindowTest : public UpdaterTestBase {
   }
 
   bool RunEnded() {
-    return QTest::qWaitFor([this] { return frm->app().lastResult() != 0 && !frm->app().state().updating; }, 60000);
+    return QTest::qWaitFor([this] { return frm->app().lastResult() != 0 && !frm->app().updating(); }, 60000);
   }
 
   template <class T>

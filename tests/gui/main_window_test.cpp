@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, HelpBoxHasNoIconAndIsLogged) {
   EXPECT_EQ(dialogs[0].icon, QMessageBox::NoIcon);
   EXPECT_TRUE(dialogs[0].linesWhole);
   EXPECT_EQ(dialogs[0].text.rfind("The HandRead Firmware Updater replaces the firmware that operates your HandRead.\n", 0), 0u);
-  EXPECT_NE(ReadWholeFile(frm->app().state().errorFileName).find("ErrorOK Told User:: The HandRead Firmware Updater replaces"),
+  EXPECT_NE(ReadWholeFile(frm->app().errorFileName()).find("ErrorOK Told User:: The HandRead Firmware Updater replaces"),
             std::string::npos);
 }
 
@@ -287,6 +287,6 @@ TEST_F(MainWindowTest, BrokenBuiltInImageEndsWithTheLaunchErrorBox) {
   EXPECT_EQ(dialogs[0].text,
             "The internal firware file for this HandRead Firmware Updater is corrupt.\n\n"
             "Please restart this application and try again.");
-  EXPECT_NE(ReadWholeFile(frm->app().state().errorFileName).find("HostBSL class got an constructor error (-101)"),
+  EXPECT_NE(ReadWholeFile(frm->app().errorFileName()).find("HostBSL class got an constructor error (-101)"),
             std::string::npos);
 }
