@@ -8,8 +8,11 @@ function(orva_add_test)
   # The GoogleTest headers are compiled once, in the test support library.
   target_precompile_headers(${T_NAME} REUSE_FROM orva_test_support)
   # Each case carries its suite's name as a label, so a stage can run chosen
-  # suites; under wine it needs the wine server started first.
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${T_NAME} ${ORVA_WINE_FIXTURE})
+  # suites; under wine it needs the wine server started first. A case of a
+  # parameterised suite is named by its case name or number, never by its
+  # parameter's bytes (which change from build to build).
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       PROPERTIES TIMEOUT 120 LABELS ${T_NAME} ${ORVA_WINE_FIXTURE})
   if(TARGET orva_wine_prefix)
     # Listing the cases runs the program under wine.
     add_dependencies(${T_NAME} orva_wine_prefix)

@@ -70,9 +70,7 @@ void UpdaterApp::FormShow() {
       environment_.errorFile.empty() ? ErrorFileIn(state_.dataFolder) : environment_.errorFile;
   state_.log = std::make_unique<OrvaLog>(state_.errorFileName, kLogDetail);
 
-  window_.SetLabel(WindowLabel::userText1, "This utility updates " + state_.instrumentName + " firmware to");
-  window_.SetLabel(WindowLabel::commLabel, "Connect to " + state_.instrumentName + " with Comm Port");
-  window_.SetLabel(WindowLabel::lblConnect, "Connect " + state_.instrumentName + " to computer comm port.");
+  ShowInstrumentLabels();
 
   // The shared objects, the port list and the image's figures.
   LineClock* clock = environment_.clock;
@@ -112,6 +110,15 @@ void UpdaterApp::FormShow() {
     window_.EnableTimer(WindowTimer::tWebCheck, true);
   }
 }
+
+void UpdaterApp::ShowInstrumentLabels() {
+  const std::string& name = state_.instrumentName;
+  window_.SetLabel(WindowLabel::userText1, "This utility updates " + name + " firmware to");
+  window_.SetLabel(WindowLabel::commLabel, "Connect to " + name + " with Comm Port");
+  window_.SetLabel(WindowLabel::lblConnect, ConnectText());
+}
+
+std::string UpdaterApp::ConnectText() const { return "Connect " + state_.instrumentName + " to computer comm port."; }
 
 void UpdaterApp::FormClose() {
   settings_.WriteBool(kKeyFindAllComms, state_.findAllCommPorts);

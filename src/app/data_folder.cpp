@@ -19,3 +19,7 @@ std::string FileInFolder(const std::string& folder, const std::string& name) {
 }
 
 std::string ErrorFileIn(const std::string& folder) { return FileInFolder(folder, UpdaterCaption() + ".errors.txt"); }
+
+std::string SettingsFileIn(const std::string& folder, const std::string& instrumentName) {
+  return FileInFolder(folder, instrumentName + kSettingsFileSuffix);
+}

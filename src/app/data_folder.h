@@ -24,3 +24,10 @@ std::string UpdaterCaption();
 
 // The error file of a data folder: "<folder>/<caption>.errors.txt".
 std::string ErrorFileIn(const std::string& folder);
+
+// How every settings backup file's name ends. Users' backups and the ports'
+// records are found by these names: they never change.
+inline constexpr const char* kSettingsFileSuffix = ".settings.txt";
+
+// The settings backup file of a single run: "<folder>/<name>.settings.txt".
+std::string SettingsFileIn(const std::string& folder, const std::string& instrumentName);

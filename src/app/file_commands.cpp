@@ -23,14 +23,11 @@ int32_t UpdaterApp::OpenFirmwareFile(const std::string& path) {
   }
 
   if (opening.boxText.empty()) {
-    const std::string typeName = InstrumentTypeName(loader.instrumentType());
     window_.SetLabel(WindowLabel::userText2, loader.description());
-    window_.SetLabel(WindowLabel::userText1, "This utility updates " + typeName + " firmware to");
-    window_.SetLabel(WindowLabel::commLabel, "Connect to " + typeName + " with Comm Port");
-    state_.instrumentName = typeName;
-    window_.SetLabel(WindowLabel::lblConnect, "Connect " + state_.instrumentName + " to computer comm port.");
+    state_.instrumentName = InstrumentTypeName(loader.instrumentType());
+    ShowInstrumentLabels();
     state_.imageVersion = static_cast<uint32_t>(loader.firmwareVersion());
-    state_.settingsFileName = FileInFolder(state_.dataFolder, state_.instrumentName + ".settings.txt");
+    state_.settingsFileName = SettingsFileIn(state_.dataFolder, state_.instrumentName);
   } else {
     ErrorOK(opening.boxText, opening.boxTitle, opening.boxKind);
   }

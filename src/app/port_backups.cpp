@@ -33,11 +33,11 @@ std::string FileNamePart(const std::string& text) {
 }
 
 std::string SerialBackupFileName(const std::string& folder, const std::string& name, const std::string& serialNumber) {
-  return FileInFolder(folder, name + "." + FileNamePart(serialNumber) + ".settings.txt");
+  return FileInFolder(folder, name + "." + FileNamePart(serialNumber) + kSettingsFileSuffix);
 }
 
 std::string PortBackupFileName(const std::string& folder, const std::string& name, const std::string& port) {
-  return FileInFolder(folder, name + ".port-" + FileNamePart(port) + ".settings.txt");
+  return FileInFolder(folder, name + ".port-" + FileNamePart(port) + kSettingsFileSuffix);
 }
 
 std::string PortRecordFileName(const std::string& folder, const std::string& name, const std::string& port) {

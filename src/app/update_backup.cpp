@@ -14,7 +14,7 @@ int32_t UpdateRun::KeepEarlierBackup() {
   outcome_.keptBackupFile.clear();
   const int32_t r = KeepBackupFile(settingsFile_, &outcome_.keptBackupFile);
   if (r >= 0) return 1;
-  tools_.log.LogPrint(kLogFailure, "OrvaBSL frmMain", "Could not keep the earlier settings file %s (error %d)",
+  tools_.log.LogPrint(kLogFailure, kUpdaterLogTag, "Could not keep the earlier settings file %s (error %d)",
                       settingsFile_.c_str(), static_cast<int>(r));
   Tell("The " + caption_ + " could not keep the settings file an earlier update of your " +
            name_ + " left:\n" + settingsFile_ + "\n(" + std::strerror(-r) +
@@ -30,7 +30,7 @@ void UpdateRun::TellKeptBackup() {
     outcome_.keptBackupFile.clear();
     return;
   }
-  tools_.log.LogPrint(kLogFailure, "OrvaBSL frmMain", "Kept the settings file of an earlier update as %s",
+  tools_.log.LogPrint(kLogFailure, kUpdaterLogTag, "Kept the settings file of an earlier update as %s",
                       outcome_.keptBackupFile.c_str());
   Tell("An earlier update of your " + name_ + " did not finish and left its settings file.\n" +
            "It was kept as:\n" + outcome_.keptBackupFile + "\n\n" +
@@ -49,7 +49,7 @@ int32_t UpdateRun::NameBackupAfterInstrument() {
   if (!outcome_.serialNumber.empty() && RecordPortBackup(PortRecord(), named) == 1) {
     shared = BackupRecordedForAnotherPort(request_.dataFolder, name_, PortRecord(), named);
     if (shared) {
-      tools_.log.LogPrint(kLogFailure, "OrvaBSL frmMain",
+      tools_.log.LogPrint(kLogFailure, kUpdaterLogTag,
                           "Another port's instrument has the serial number %s: the settings file keeps the name %s",
                            outcome_.serialNumber.c_str(), captured.c_str());
     }
@@ -59,7 +59,7 @@ int32_t UpdateRun::NameBackupAfterInstrument() {
     const int32_t kept = KeepEarlierBackup();
     if (kept < 0) return kept;
     if (const int32_t error = MoveFileOver(captured, settingsFile_); error < 0) {
-      tools_.log.LogPrint(kLogFailure, "OrvaBSL frmMain", "Could not name the settings file %s after %s (error %d)",
+      tools_.log.LogPrint(kLogFailure, kUpdaterLogTag, "Could not name the settings file %s after %s (error %d)",
                           captured.c_str(), settingsFile_.c_str(), static_cast<int>(error));
       Tell("The " + caption_ + " could not keep the settings of your " + name_ +
                " in the file\n" + settingsFile_ + "\n(" + std::strerror(-error) +
@@ -72,7 +72,7 @@ int32_t UpdateRun::NameBackupAfterInstrument() {
   if (recorded < 0) {
     // The backup itself is safe; only a later run that finds the loader
     // already running would miss it.
-    tools_.log.LogPrint(kLogFailure, "OrvaBSL frmMain", "Could not record the settings file %s for port %s (error %d)",
+    tools_.log.LogPrint(kLogFailure, kUpdaterLogTag, "Could not record the settings file %s for port %s (error %d)",
                         settingsFile_.c_str(), request_.portName.c_str(), static_cast<int>(recorded));
   }
   return 1;

@@ -79,7 +79,7 @@ std::string UpdateRun::PortRecord() const {
 UpdateOutcome UpdateRun::Run() {
   if (request_.severalPorts) tools_.log.SetLinePrefix(request_.portName);
   settingsFile_ = request_.severalPorts ? PortBackupFileName(request_.dataFolder, name_, request_.portName)
-                                        : FileInFolder(request_.dataFolder, name_ + ".settings.txt");
+                                        : SettingsFileIn(request_.dataFolder, name_);
   uploadIncrement_ = UploadIncrementFor(tools_.loader.imageLength());
   tools_.session.ForgetSettings();
   Progress(0);
@@ -108,7 +108,7 @@ void UpdateRun::Finish() {
   // A restore that failed leaves the settings file: it is what the user
   // restores the instrument's settings from.
   if (restoreFailed_) {
-    tools_.log.LogPrint(kLogFailure, "OrvaBSL frmMain", "Kept the settings file %s: the restore failed",
+    tools_.log.LogPrint(kLogFailure, kUpdaterLogTag, "Kept the settings file %s: the restore failed",
                         settingsFile_.c_str());
     if (outcome_.keptBackupFile.empty()) outcome_.keptBackupFile = settingsFile_;
     return;
@@ -179,7 +179,7 @@ int32_t UpdateRun::UpdatePhase1() {
 
   if (loaderActive) {
     FillIdentity(loader.instrumentType(), kVersionUnknown, &identity_);
-    tools_.log.LogPrint(kLogMilestone, "OrvaBSL frmMain",
+    tools_.log.LogPrint(kLogMilestone, kUpdaterLogTag,
                         "The firmware loader is already running: continuing an interrupted update");
     // No serial number can be read now: when a run of several ports was cut
     // off here, the port's record names the backup it left.

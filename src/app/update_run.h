@@ -19,6 +19,10 @@
 #include "orva_protocol.h"
 #include "user_boxes.h"
 
+// The tag of the updater's own lines in the log: the run's and those of the
+// window's and the console's notices.
+inline constexpr const char* kUpdaterLogTag = "OrvaBSL frmMain";
+
 // Result codes of the update run (below them, the codes of the layers pass
 // through).
 enum : int32_t {

@@ -47,7 +47,7 @@ void UpdaterApp::timerStartTimer() {
   const int32_t result = UpdateInstrument();
   if (result < 0) {
     window_.ShowControl(WindowControl::statusText, false);
-    window_.SetLabel(WindowLabel::lblConnect, "Connect " + name + " to computer comm port.");
+    window_.SetLabel(WindowLabel::lblConnect, ConnectText());
   } else {
     window_.Beep(MessageKind::kInformation);
     window_.RepaintAndProcess();

@@ -1,7 +1,8 @@
 // The updater's logic behind its main window: start-up and close, the update
 // run, the firmware file commands, the port list and the menu handlers. It
-// drives the window only through WindowOperations, so the Qt window, the
-// command line and the tests run the same code.
+// drives the window only through WindowOperations, so the Qt window and the
+// tests' recording window run the same code. The command line runs an update
+// through the same run (update_run.h), without this logic.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +53,16 @@ class UpdaterApp : private UpdateObserver {
   UpdaterApp(const UpdaterApp&) = delete;
   UpdaterApp& operator=(const UpdaterApp&) = delete;
 
-  UpdaterState& state() { return state_; }
+  // What the front ends read of the logic once the window was shown:
+  // whether a run goes on, the log and its file, and the loaded image's
+  // description, version and where its newer versions are asked for.
+  bool updating() const { return state_.updating; }
+  OrvaLog& log() const { return *state_.log; }
+  const std::string& errorFileName() const { return state_.errorFileName; }
+  const std::string& imageDescription() const { return state_.loader->description(); }
+  uint32_t imageVersion() const { return state_.imageVersion; }
+  const std::string& versionFinderPath() const { return state_.versionFinderPath; }
+  // The whole state, to be read only (the tests look into it).
   const UpdaterState& state() const { return state_; }
 
   // ---- Start-up and close
@@ -129,6 +139,12 @@ class UpdaterApp : private UpdateObserver {
   // Fills the port list from the port table and the extra ports.
   int32_t EnumeratePorts();
   std::string PortText() const;
+  // The labels that name the instrument (state_.instrumentName): what the
+  // utility updates, the port list's label and the instruction to connect.
+  void ShowInstrumentLabels();
+  // "Connect <instrument> to computer comm port.": the instruction while no
+  // run goes on.
+  std::string ConnectText() const;
   // Update Firmware and the web services' menu items, off during a run.
   void EnableRunCommands(bool enabled);
 

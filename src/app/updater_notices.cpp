@@ -1,6 +1,7 @@
 #include "updater_notices.h"
 
 #include "instrument_types.h"
+#include "update_run.h"
 
 std::string LaunchErrorText(int32_t code, const std::string& caption) {
   if (code == kBSLNoMemory) {
@@ -16,7 +17,7 @@ std::string LaunchErrorText(int32_t code, const std::string& caption) {
 }
 
 void LogLaunchError(OrvaLog& log, int32_t code) {
-  log.LogPrint(kLogFailure, "OrvaBSL frmMain", "HostBSL class got an constructor error (%d)", static_cast<int>(code));
+  log.LogPrint(kLogFailure, kUpdaterLogTag, "HostBSL class got an constructor error (%d)", static_cast<int>(code));
 }
 
 bool WarnsOfDataErase(bool fileMode) { return InstrumentTypeRow(kBuildType).dataLossWarning && !fileMode; }

@@ -1,6 +1,6 @@
-// What the updater's logic needs of its main window. The Qt window, the
-// console of orvabsl-cli and the recording window of the tests implement it,
-// so one piece of logic drives all three.
+// What the updater's logic needs of its main window. The Qt window and the
+// recording window of the tests implement it, so one piece of logic drives
+// both; orvabsl-cli has no window and calls the update run directly.
 #pragma once
 
 #include <string>

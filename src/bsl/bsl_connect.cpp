@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "bsl_frame.h"
+#include "instrument_baud.h"
 #include "orva_bsl_host.h"
 
 namespace {
 
-constexpr int32_t kPromptBaud = 9600;       // the instrument's command prompt
 constexpr uint32_t kProbeAnswerSize = 32;   // answers to "boot", CR and "P"
 constexpr uint32_t kVersionAnswerSize = 24;
 constexpr uint32_t kAfterOpenMs = 1000;
@@ -37,8 +37,8 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
     attempted = true;
     DSPurge(1);
     std::memset(answer, 0, sizeof answer);
-    if (baudRate() != kPromptBaud) {
-      int32_t rc = DSHostBaud(kPromptBaud);
+    if (baudRate() != kInstrumentBaud) {
+      int32_t rc = DSHostBaud(kInstrumentBaud);
       if (rc < 0) return rc;
     }
     const std::string boot = "boot " + bootGuardWord_ + "\r";
@@ -73,7 +73,7 @@ int32_t OrvaBSLHost::BSLInvocation(int32_t baud) {
   uint32_t attachAttempt = 0;
   if (result > 0 && !attempted) result = kBSLNoAttempt;
   if (result > 0) {
-    if (baud != kPromptBaud) {
+    if (baud != kInstrumentBaud) {
       int32_t rc = DSHostBaud(baud);
       if (rc < 0) return rc;
     }
@@ -166,7 +166,7 @@ int32_t OrvaBSLHost::BSLConnect(const std::string& portName, int32_t baud, bool 
     return kBSLNoAttempt;
   }
 
-  int32_t rc = DSOpen(portName, kPromptBaud);
+  int32_t rc = DSOpen(portName, kInstrumentBaud);
   if (rc < 0) {
     Log(kLogFailure, "BSLConnect received error while opening serial port (%d)", rc);
     return rc;

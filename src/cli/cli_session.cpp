@@ -4,11 +4,9 @@
 #include <sstream>
 #include <utility>
 
-namespace {
+#include "channel_options.h"
 
-// What an update asks for: 9600 baud (baud code 2) and three tries.
-constexpr uint8_t kSessionBaudCode = 2;
-constexpr uint32_t kSessionSerialTries = 3;
+namespace {
 
 nlohmann::json IdentityJson(const InstrumentIdentity& id) {
   return {{"type", id.type},
@@ -53,7 +51,7 @@ std::unique_ptr<Orva_protocol> MakeCliSession(CliContext& context) {
 }
 
 int32_t ConnectCliSession(Orva_protocol& session, const std::string& port, CliSessionRun* run) {
-  const int32_t result = session.DPConnect(port.c_str(), kSessionBaudCode, kSessionSerialTries, &run->identity);
+  const int32_t result = session.DPConnect(port.c_str(), kBaudCode9600, kDefaultSerialTries, &run->identity);
   run->report["connect"] = result;
   // An instrument refused for its type or version has still been identified.
   if (run->identity.versionText[0]) {

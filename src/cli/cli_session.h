@@ -30,7 +30,7 @@ struct CliSessionRun {
   bool loggedIn = false;
 };
 
-// DPConnect as an update calls it (9600 baud, three tries); the result, and
+// DPConnect as an update calls it (kBaudCode9600, kDefaultSerialTries); the result, and
 // the identity of an instrument that answered, go into `run`.
 int32_t ConnectCliSession(Orva_protocol& session, const std::string& port, CliSessionRun* run);
 // DPLogin; its result goes into `run`.

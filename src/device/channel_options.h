@@ -47,7 +47,6 @@ struct ConnectionParams {
 // Baud codes index this table: 0 → 0, 1 → 1200, 2 → 9600, ... 8 → 460800.
 constexpr int kBaudCodeCount = 9;
 constexpr uint8_t kBaudCode9600 = 2;
-constexpr int32_t kConnectionBaud = 9600;
 
 // Rate of a baud code; -1 for a code outside the table.
 int32_t BaudRateOfCode(int code);

@@ -8,6 +8,7 @@
 #include "device_command.h"
 #include "device_settings_record.h"
 #include "identification.h"
+#include "instrument_baud.h"
 #include "radio_login.h"
 #include "radio_module.h"
 
@@ -104,13 +105,13 @@ int32_t serialLogin(Humo_Protocol& channel, uint8_t* baudCode) {
   if (InstrumentBaudNumber(rate) < 0) {
     // The instrument has no such rate; asking for it would move the
     // instrument to 9600 and the host elsewhere.
-    channel.Log(kLogDetail, "DeviceLogin: device can't use %d baud, staying at %d baud", rate, kConnectionBaud);
-    rate = kConnectionBaud;
+    channel.Log(kLogDetail, "DeviceLogin: device can't use %d baud, staying at %d baud", rate, kInstrumentBaud);
+    rate = kInstrumentBaud;
   }
   if (rate != channel.baudRate() && !channel.DSTakesRate(rate)) {
     // Asked to move, the instrument would leave a host that cannot follow.
-    channel.Log(kLogDetail, "DeviceLogin: the port can't use %d baud, staying at %d baud", rate, kConnectionBaud);
-    rate = kConnectionBaud;
+    channel.Log(kLogDetail, "DeviceLogin: the port can't use %d baud, staying at %d baud", rate, kInstrumentBaud);
+    rate = kInstrumentBaud;
   }
   if (rate == channel.baudRate()) {
     *baudCode = kBaudCode9600;
@@ -147,7 +148,7 @@ int32_t ConnectDevice(Humo_Protocol& channel, ConnectionParams* params) {
   if (params->baudCode == 0) params->baudCode = kBaudCode9600;
 
   if (!channel.connected()) {
-    int32_t rc = channel.DSOpen(params->portName, kConnectionBaud);
+    int32_t rc = channel.DSOpen(params->portName, kInstrumentBaud);
     if (rc < 0) return rc;
   }
   channel.connection = *params;
@@ -172,8 +173,8 @@ int32_t ConnectDevice(Humo_Protocol& channel, ConnectionParams* params) {
 
 int32_t DeviceLogin(Humo_Protocol& channel, char* deviceName, const char* /*reserved*/, uint8_t* baudCode) {
   if (!deviceName || !baudCode) return kDeviceMissingArgument;
-  if (channel.baudRate() != kConnectionBaud) {
-    int32_t rc = channel.DSHostBaud(kConnectionBaud);
+  if (channel.baudRate() != kInstrumentBaud) {
+    int32_t rc = channel.DSHostBaud(kInstrumentBaud);
     if (rc < 0) {
       channel.Log(kLogDetail, "DeviceLogin: host reports it can't change baud (error %d)", rc);
       return kDeviceNotListening;
@@ -203,7 +204,7 @@ int32_t SetBaudCommand(Humo_Protocol& channel, int32_t rate) {
   if (number < 0) {
     channel.Log(kLogDetail, "SetBaudCommand: unsupported baud rate %d, using 9600", rate);
     number = 0;
-    instrumentRate = kConnectionBaud;
+    instrumentRate = kInstrumentBaud;
   }
   char command[32];
   std::snprintf(command, sizeof command, "set -baud %d\r", number);
@@ -231,12 +232,12 @@ int32_t SetBaudCommand(Humo_Protocol& channel, int32_t rate) {
       break;
     }
     if (rc == kDeviceNoAnswer) {
-      if (rate == kConnectionBaud) {
+      if (rate == kInstrumentBaud) {
         result = 1;
         break;
       }
       result = kDeviceNoAnswer;
-      if (channel.baudRate() == kConnectionBaud) channel.DSPause(kCommandAnswerMs);
+      if (channel.baudRate() == kInstrumentBaud) channel.DSPause(kCommandAnswerMs);
       continue;
     }
     result = rc;
@@ -253,7 +254,7 @@ int32_t DisconnectDevice(Humo_Protocol& channel, int skipLogout) {
   if (!channel.connected()) return 0;
   int32_t result = kDeviceNoAnswerLastTry;
   if (!channel.onRadio()) {
-    if (channel.baudRate() != kConnectionBaud) SetBaudCommand(channel, kConnectionBaud);
+    if (channel.baudRate() != kInstrumentBaud) SetBaudCommand(channel, kInstrumentBaud);
     result = 1;
   } else if (skipLogout) {
     result = 1;
@@ -286,7 +287,7 @@ int32_t DisconnectDevice(Humo_Protocol& channel, int skipLogout) {
   if (!channel.options.keepPortOpen) {
     closeConnection(channel);
   } else {
-    int32_t rc = channel.DSHostBaud(kConnectionBaud);
+    int32_t rc = channel.DSHostBaud(kInstrumentBaud);
     if (rc < 0) {
       closeConnection(channel);
       channel.Log(kLogFailure, "DisconnectDevice: Error setting host baud rate; can't keep port open (error %d)", rc);

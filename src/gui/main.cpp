@@ -78,29 +78,29 @@ int run(QApplication& application) {
   TfrmMain* mainWindow = nullptr;
   const auto checkVersion = [&web, &mainWindow](bool silent) {
     if (!web || !mainWindow) return;
-    const UpdaterState& state = mainWindow->app().state();
-    web->CheckVersion(state.imageVersion, state.versionFinderPath, silent, mainWindow->app().Caption());
+    const UpdaterApp& app = mainWindow->app();
+    web->CheckVersion(app.imageVersion(), app.versionFinderPath(), silent, app.Caption());
   };
   environment.versionCheck = [checkVersion] { checkVersion(true); };
 
   TfrmMain window(demo ? static_cast<SettingsStore&>(demoSettings) : userSettings, environment);
   mainWindow = &window;
   window.show();
-  web = std::make_unique<TfrmWeb>(window.app().state().log.get(), &window);
+  web = std::make_unique<TfrmWeb>(&window.app().log(), &window);
   web->SetWebSettings(webSettings);
   window.FollowFeedbackItem(web.get());
   window.SetVersionCheckHook([checkVersion] { checkVersion(false); });
   window.SetFeedbackHook([&web, &window, &webSettings] {
-    const UpdaterState& state = window.app().state();
-    const std::string caption = window.app().Caption();
+    const UpdaterApp& app = window.app();
+    const std::string caption = app.Caption();
     FeedbackInfo info;
     info.productName = caption;
-    info.versionText = state.loader->description();
+    info.versionText = app.imageDescription();
     info.defaultRecipient = webSettings.recipient;
-    info.alwaysAttached = {state.errorFileName, "", ""};
+    info.alwaysAttached = {app.errorFileName(), "", ""};
     info.dialogFolder = HomeFolder();
     web->SetFeedbackInfo(info);
-    PrepareFeedbackErrorFile(*state.log, caption);
+    PrepareFeedbackErrorFile(app.log(), caption);
     web->ShowFeedback();
   });
   if (sim) window.app().AddExtraPort(sim->PortName(), DemoPortDisplayName(*sim));

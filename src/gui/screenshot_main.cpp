@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   watch.setInterval(kWatchIntervalMs);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (!saved && progress->value() >= kShotAtPercent) saved = window.grab().save(shotFile, "PNG");
-    if (window.app().lastResult() != 0 && !window.app().state().updating) QCoreApplication::quit();
+    if (window.app().lastResult() != 0 && !window.app().updating()) QCoreApplication::quit();
   });
   watch.start();
   application.exec();

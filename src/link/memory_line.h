@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "instrument_baud.h"
 #include "serial_line.h"
 
 class LineClock;
@@ -101,7 +102,7 @@ class MemoryPort {
   bool registered_ = false;
   bool held_ = false;
   bool plugged_ = true;
-  uint32_t hostBaud_ = 9600;
+  uint32_t hostBaud_ = kInstrumentBaud;
   uint64_t now_ = 0;
   uint32_t lastReading_ = 0;
   std::deque<Chunk> inFlight_;  // sent by the peer, in order of arrival

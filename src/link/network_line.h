@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "instrument_baud.h"
 #include "network_port_name.h"
 #include "serial_line.h"
 #include "tcp_connection.h"
@@ -35,8 +36,9 @@ class NetworkLine : public SerialLine {
   // How long a port the server says is in use is asked again, and how often.
   static constexpr uint32_t kInUseGraceMs = 500;
   static constexpr uint32_t kInUseRetryMs = 50;
-  // The only rate of a socket:// port.
-  static constexpr int32_t kSocketBaud = 9600;
+  // The only rate of a socket:// port: the line cannot set the server's
+  // port, which is expected to keep the instrument's own rate.
+  static constexpr int32_t kSocketBaud = kInstrumentBaud;
 
   NetworkLine(std::string portName, LineClock& clock);
   ~NetworkLine() override;

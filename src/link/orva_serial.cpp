@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "instrument_baud.h"
 #include "line_forms.h"
 
 namespace {
@@ -17,7 +18,6 @@ constexpr uint32_t kWriteSliceMs = 100;  // longest a write waits before the eve
 constexpr uint32_t kQuietStepMs = 200;   // a step of a long wait in which nothing arrived
 constexpr uint32_t kPumpSliceMs = 10;    // longest the event pump runs while a wait could end
 constexpr uint32_t kBitsPerCharacter = 10;  // start bit, 8 data bits, stop bit
-constexpr int32_t kDefaultBaud = 9600;
 
 }  // namespace
 
@@ -76,7 +76,7 @@ int32_t OrvaSerial::DSOpen(const std::string& portName, int32_t baud) {
   }
   portName_ = portName;
 
-  const int32_t rate = baud == 0 ? kDefaultBaud : baud;
+  const int32_t rate = baud == 0 ? kInstrumentBaud : baud;
   std::unique_ptr<SerialLine> line = MakeSerialLine(portName, *clock_);
   LineOpenError error;
   const int32_t opened = line->Open(rate, &error);
@@ -191,7 +191,7 @@ int OrvaSerial::DrainOutput(uint32_t start, uint32_t limitMs) {
     if (queued == 0) return 0;
     const uint32_t elapsed = DSMilliseconds() - start;
     if (elapsed >= limitMs) return ETIMEDOUT;
-    const uint32_t baud = baudRate_ > 0 ? static_cast<uint32_t>(baudRate_) : kDefaultBaud;
+    const uint32_t baud = baudRate_ > 0 ? static_cast<uint32_t>(baudRate_) : kInstrumentBaud;
     const uint32_t wireMs = static_cast<uint32_t>(queued) * kBitsPerCharacter * 1000 / baud + 1;
     DSRunEventPump(*clock_, std::min({wireMs, kWriteSliceMs, limitMs - elapsed}));
   }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "instrument_baud.h"
 #include "orva_log.h"
 #include "printf_format.h"
 #include "serial_line.h"
@@ -37,7 +38,7 @@ class OrvaSerial {
   OrvaSerial& operator=(const OrvaSerial&) = delete;
 
   // Opens and configures the port (raw 8N1, no flow control, DTR and RTS up)
-  // at `baud` (0 means 9600). Returns 1 or a negated system error; what kind
+  // at `baud` (0 means kInstrumentBaud). Returns 1 or a negated system error; what kind
   // of failure it was is kept in openFailure().
   int32_t DSOpen(const std::string& portName, int32_t baud);
   // Returns 1 when closed, 0 when nothing was open, or a negated errno.

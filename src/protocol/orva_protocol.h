@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "credential_box.h"
@@ -122,6 +123,10 @@ class Orva_protocol {
  private:
   // One exchange with the prompt '>' and a reply buffer of `size` bytes.
   int32_t Exchange(const char* command, uint32_t timeoutMs, char* reply, uint32_t size, uint32_t* elapsedMs);
+  // Sends `text` (a command and its line end) until `takes` accepts a reply,
+  // at most three times: 1, the last failed exchange's code, or
+  // kProtocolBadAnswer when the last reply came but was not taken.
+  int32_t ReadValueReply(const char* text, uint32_t timeoutMs, const std::function<bool(const char* reply)>& takes);
   // One login attempt: the login line character by character, then the
   // line end. True when the instrument confirmed.
   bool LoginAttempt();

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "answer_parsing.h"
+
 namespace {
 
 // A decimal number with optional sign after optional white space, as the
@@ -50,12 +52,7 @@ ValueText ExtractValueText(const char* reply, char* dest, size_t maxLength) {
   const char* p = reply;
   if (*p == '\r') ++p;
   if (*p == '\n') ++p;
-  size_t n = 0;
-  while (n < maxLength && p[n] && p[n] != '\r') {
-    dest[n] = p[n];
-    ++n;
-  }
-  dest[n] = '\0';
+  const size_t n = CopyUntilCr(dest, maxLength, p);
   if (dest[0] == '>') return ValueText::LeadingPrompt;
   return n == 0 ? ValueText::Empty : ValueText::Found;
 }

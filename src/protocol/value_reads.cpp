@@ -26,27 +26,32 @@ bool buildCommand(const char* command, char* text) {
 
 }  // namespace
 
-int32_t Orva_protocol::GetValueString(const char* command, uint32_t timeoutMs, char* dest, uint32_t maxLength) {
-  if (!command || !command[0] || !dest) return kProtocolMissingArgument;
-  char text[kCommandSize];
-  if (!buildCommand(command, text)) return kProtocolInvalidValue;
-  const uint32_t start = channel.DSMilliseconds();
+int32_t Orva_protocol::ReadValueReply(const char* text, uint32_t timeoutMs,
+                                      const std::function<bool(const char* reply)>& takes) {
   int32_t rc = kProtocolBadAnswer;
   for (int attempt = 0; attempt < kValueAttempts; ++attempt) {
     char reply[kValueReplySize];
     rc = Exchange(text, timeoutMs, reply, sizeof reply, nullptr);
     if (rc <= 0) continue;
-    ValueText found = ExtractValueText(reply, dest, maxLength);
-    if (found == ValueText::Found) {
-      rc = 1;
-      break;
-    }
+    if (takes(reply)) return 1;
+    rc = kProtocolBadAnswer;
+  }
+  return rc;
+}
+
+int32_t Orva_protocol::GetValueString(const char* command, uint32_t timeoutMs, char* dest, uint32_t maxLength) {
+  if (!command || !command[0] || !dest) return kProtocolMissingArgument;
+  char text[kCommandSize];
+  if (!buildCommand(command, text)) return kProtocolInvalidValue;
+  const uint32_t start = channel.DSMilliseconds();
+  const int32_t rc = ReadValueReply(text, timeoutMs, [&](const char* reply) {
+    const ValueText found = ExtractValueText(reply, dest, maxLength);
     if (found == ValueText::LeadingPrompt) {
       Log(kLogMilestone, "GetValueString found a leading prompt character executing command \"%s\" (%d ms)",
           command, static_cast<int>(channel.DSMilliseconds() - start));
     }
-    rc = kProtocolBadAnswer;
-  }
+    return found == ValueText::Found;
+  });
   const int elapsed = static_cast<int>(channel.DSMilliseconds() - start);
   if (rc != 1) {
     dest[0] = '\0';
@@ -63,17 +68,7 @@ int32_t Orva_protocol::GetValueLong(const char* command, uint32_t timeoutMs, lon
   char text[kCommandSize];
   if (!buildCommand(command, text)) return kProtocolInvalidValue;
   const uint32_t start = channel.DSMilliseconds();
-  int32_t rc = kProtocolBadAnswer;
-  for (int attempt = 0; attempt < kValueAttempts; ++attempt) {
-    char reply[kValueReplySize];
-    rc = Exchange(text, timeoutMs, reply, sizeof reply, nullptr);
-    if (rc <= 0) continue;
-    if (ExtractValueLong(reply, value)) {
-      rc = 1;
-      break;
-    }
-    rc = kProtocolBadAnswer;
-  }
+  const int32_t rc = ReadValueReply(text, timeoutMs, [value](const char* reply) { return ExtractValueLong(reply, value); });
   const int elapsed = static_cast<int>(channel.DSMilliseconds() - start);
   if (rc != 1) {
     Log(kLogMilestone, "GetValueLong received error %d executing command \"%s\" (%d ms)", rc, command, elapsed);

@@ -6,19 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "answer_parsing.h"
+
 namespace {
 
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-size_t copyUntilCr(char* dest, size_t maxChars, const char* text) {
-  size_t n = 0;
-  while (n < maxChars && text[n] && text[n] != '\r') {
-    dest[n] = text[n];
-    ++n;
-  }
-  dest[n] = '\0';
-  return n;
-}
 
 // Positions of the identification answer's fields (0-based).
 constexpr size_t kInfoStart = 3;
@@ -49,7 +41,7 @@ void ParseSensorIdentification(const char* answer, SensorIdentification* out) {
   size_t length = std::strlen(answer);
   if (length == 0) return;
   out->address = answer[0];
-  if (length > kInfoStart) copyUntilCr(out->info, kSensorInfoSize - 1, answer + kInfoStart);
+  if (length > kInfoStart) CopyUntilCr(out->info, kSensorInfoSize - 1, answer + kInfoStart);
   for (size_t i = kVersionStart; i < kVersionStart + kVersionLength && i < length; ++i) {
     if (answer[i] < '0' || answer[i] > '9') break;
     out->version = out->version * 10 + (answer[i] - '0');
@@ -61,7 +53,7 @@ size_t SensorAnswerValue(const char* answer, char* dest, size_t maxChars) {
   if (!answer[0]) return 0;
   const char* p = answer + 1;
   if (isSpace(*p) && *p != '\r') ++p;
-  return copyUntilCr(dest, maxChars, p);
+  return CopyUntilCr(dest, maxChars, p);
 }
 
 char SensorTypeOfAnswer(const char* answer) {

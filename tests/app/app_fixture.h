@@ -41,7 +41,7 @@ class AppTest : public UpdaterTestBase {
     return app->lastResult();
   }
 
-  std::string LogText() const { return ReadWholeFile(app->state().errorFileName); }
+  std::string LogText() const { return ReadWholeFile(app->errorFileName()); }
 
   void TearDown() override { app.reset(); }
 };

@@ -238,9 +238,15 @@ TEST_F(FileCommandsTest, OpeningIsRefusedOutsideFileModeAndDuringARun) {
   window = RecordingWindow();
   Start({"-rep"});
   window.openPath = dir.file("HR 1.40.txt");
-  app->state().updating = true;
-  app->OpenFirmwareFile1Click();
-  EXPECT_EQ(app->OpenFirmwareFile(window.openPath), kUpdateCancelled);
+  // Both ways in, while a run shows its status.
+  int32_t opened = 0;
+  window.onRepaint = [&] {
+    if (!app->updating() || opened != 0) return;
+    app->OpenFirmwareFile1Click();
+    opened = app->OpenFirmwareFile(window.openPath);
+  };
+  Run();
+  EXPECT_EQ(opened, kUpdateCancelled);
   EXPECT_EQ(app->state().imageVersion, 138u);
 }
 

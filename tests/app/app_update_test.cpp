@@ -48,7 +48,7 @@ TEST_P(RefusalTest, EndsWithItsBoxAndLeavesTheInstrumentAsItWas) {
   EXPECT_EQ(window.defaultButton, WindowButton::btnClose);
   EXPECT_TRUE(window.buttonEnabled[WindowButton::btnStart]);
   EXPECT_TRUE(window.portListEnabled);
-  EXPECT_FALSE(app->state().updating);
+  EXPECT_FALSE(app->updating());
   EXPECT_EQ(window.labels[WindowLabel::lblConnect], "Connect HandRead to computer comm port.");
   // Nothing was erased: the instrument still runs its own firmware.
   EXPECT_EQ(sim->Snapshot().mode, "firmware");
@@ -199,7 +199,7 @@ TEST_F(AppRunTest, TheCloseGuardKeepsTheRunGoing) {
   Plug(Kind(kTypeHR, "1.37"));
   bool asked = false;
   window.onRepaint = [&] {
-    if (!asked && app->state().updating && window.progress >= 30) {
+    if (!asked && app->updating() && window.progress >= 30) {
       asked = true;
       app->ConfirmClose();
     }
@@ -218,7 +218,7 @@ TEST_F(AppRunTest, ACloseGuardThatCannotBeShownStopsTheLoaderAndCloses) {
   Plug(Kind(kTypeHR, "1.37"));
   window.guardAnswer = false;
   window.onRepaint = [&] {
-    if (app->state().updating && window.progress >= 30 && !window.closed) app->ConfirmClose();
+    if (app->updating() && window.progress >= 30 && !window.closed) app->ConfirmClose();
   };
   EXPECT_EQ(Run(), kBSLCancelled);
   EXPECT_TRUE(window.closed);

@@ -23,7 +23,7 @@ using ::testing::Not;
 class BSLConnectTest : public ::testing::Test {
  protected:
   BSLConnectTest() : host_(&logs_.log, EmbeddedFirmwareImage(), &clock_) {}
-  std::string logText() const { return logs_.text(); }
+  std::string logText() const { return logs_.logText(); }
 
   LogFixture logs_;
   RecordingVirtualClock clock_;

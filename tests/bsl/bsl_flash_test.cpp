@@ -53,7 +53,7 @@ class BSLFlashTest : public ::testing::Test {
     std::ofstream(dir_.file("image.txt"), std::ios::binary) << content;
     ASSERT_EQ(host_.BSLLoadTIFile(dir_.file("image.txt")), kBSLOk);
   }
-  std::string logText() const { return logs_.text(); }
+  std::string logText() const { return logs_.logText(); }
 
   LogFixture logs_;
   const TempDir& dir_ = logs_.dir;

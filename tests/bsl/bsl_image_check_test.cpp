@@ -46,9 +46,9 @@ TEST_P(BSLCheckImage, RefusesSectionsTheMapCannotTake) {
   EXPECT_EQ(host.BSLCheckImage(c.fiveDigits, &badSection), c.result);
   EXPECT_EQ(badSection, c.badSection);
   if (*c.logged) {
-    EXPECT_THAT(logs.text(), HasSubstr(c.logged));
+    EXPECT_THAT(logs.logText(), HasSubstr(c.logged));
   } else {
-    EXPECT_EQ(logs.text(), "");
+    EXPECT_EQ(logs.logText(), "");
   }
 }
 

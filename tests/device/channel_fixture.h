@@ -10,13 +10,11 @@
 #include "firmware_answer.h"
 #include "humo_protocol.h"
 #include "scripted_peer.h"
-#include "temp_dir.h"
+#include "log_fixture.h"
 
-class ChannelTest : public ::testing::Test {
+class ChannelTest : public ::testing::Test, protected LogFixture {
  protected:
-  TempDir dir;
-  std::string logPath = dir.file("errors.txt");
-  OrvaLog log{logPath, 30};
+  ChannelTest() : LogFixture(kLogDetail) {}
   VirtualClock clock;
   ScriptedPeer peer{clock};
   Humo_Protocol channel{&log, &clock};
@@ -42,8 +40,6 @@ class ChannelTest : public ::testing::Test {
     return p;
   }
 
-  std::string logText() const { return ReadWholeFile(logPath); }
-  bool logged(const std::string& text) const { return logText().find(text) != std::string::npos; }
 
   void TearDown() override {
     channel.options.keepPortOpen = 0;

@@ -14,7 +14,7 @@
 #include "instrument_types.h"
 #include "memory_sim.h"
 #include "radio_module.h"
-#include "temp_dir.h"
+#include "log_fixture.h"
 #include "trait.h"
 #include "virtual_clock.h"
 
@@ -27,11 +27,9 @@ SimOptions Instrument(int type, const char* version) {
   return options;
 }
 
-class ChannelSimTest : public ::testing::Test {
+class ChannelSimTest : public ::testing::Test, protected LogFixture {
  protected:
-  TempDir dir;
-  std::string logPath = dir.file("errors.txt");
-  OrvaLog log{logPath, 30};
+  ChannelSimTest() : LogFixture(kLogDetail) {}
   VirtualClock clock;
   std::unique_ptr<MemorySim> sim;
   std::unique_ptr<Humo_Protocol> channel = std::make_unique<Humo_Protocol>(&log, &clock);
@@ -51,7 +49,6 @@ class ChannelSimTest : public ::testing::Test {
     if (out) *out = p;
     return rc;
   }
-  bool logged(const std::string& text) const { return ReadWholeFile(logPath).find(text) != std::string::npos; }
 
   void TearDown() override {
     channel.reset();  // disconnects before the instrument goes

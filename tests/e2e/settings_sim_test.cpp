@@ -14,7 +14,7 @@
 #include "humo_protocol.h"
 #include "instrument_types.h"
 #include "memory_sim.h"
-#include "temp_dir.h"
+#include "log_fixture.h"
 #include "virtual_clock.h"
 
 namespace {
@@ -24,11 +24,9 @@ constexpr uint32_t kWholeMask = 0x0FFFFFFF;
 // A write takes neither the version nor the radio version.
 constexpr uint32_t kWritable = kWholeMask & ~(kSettingVersion | kSettingRadioVersion);
 
-class SettingsSimTest : public ::testing::Test {
+class SettingsSimTest : public ::testing::Test, protected LogFixture {
  protected:
-  TempDir dir;
-  std::string logPath = dir.file("errors.txt");
-  OrvaLog log{logPath, 30};
+  SettingsSimTest() : LogFixture(kLogDetail) {}
   VirtualClock clock;
   Humo_Protocol channel{&log, &clock};
   std::unique_ptr<MemorySim> sim;
@@ -53,7 +51,6 @@ class SettingsSimTest : public ::testing::Test {
     sim.reset();
   }
   std::string kept(const std::string& key) const { return sim->Snapshot().Setting(key); }
-  bool logged(const std::string& text) const { return ReadWholeFile(logPath).find(text) != std::string::npos; }
 };
 
 // A Tl30 with a radio and a cellular modem.

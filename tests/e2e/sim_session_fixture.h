@@ -16,15 +16,12 @@
 #include "memory_sim.h"
 #include "orva_protocol.h"
 #include "orva_sim.h"
-#include "temp_dir.h"
+#include "log_fixture.h"
 #include "test_clock.h"
 #include "virtual_clock.h"
 
-class SimSessionTest : public ::testing::Test {
+class SimSessionTest : public ::testing::Test, protected LogFixture {
  protected:
-  TempDir dir;
-  std::string logPath = dir.file("errors.txt");
-  OrvaLog log{logPath, kLogTraffic};
   // Set by a suite before its first instrument starts.
   bool pseudoTerminal = false;
   VirtualClock clock;
@@ -99,6 +96,4 @@ class SimSessionTest : public ::testing::Test {
     sim.reset();
   }
 
-  std::string logText() const { return ReadWholeFile(logPath); }
-  bool logged(const std::string& text) const { return logText().find(text) != std::string::npos; }
 };

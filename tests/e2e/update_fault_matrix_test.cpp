@@ -359,7 +359,7 @@ class UpdateFaultMatrixTest : public AppTest, public ::testing::WithParamInterfa
   // The settings file `path` written back to the instrument by a session of
   // its own, as a technician does after the update.
   void RestoreFrom(const std::string& path) {
-    Orva_protocol session(app->state().log.get(), kDefaultAccessCode, pseudoTerminal ? nullptr : &virtualClock);
+    Orva_protocol session(&app->log(), kDefaultAccessCode, pseudoTerminal ? nullptr : &virtualClock);
     session.credentials = app->state().protocol->credentials;
     InstrumentIdentity identity{};
     ASSERT_GT(session.DPConnect(port.c_str(), kBaudCode9600, kDefaultSerialTries, &identity), 0) << LogText();
@@ -378,7 +378,7 @@ TEST_P(UpdateFaultMatrixTest, EndsWithItsMessageAFreePortAndAnInstrumentTheNextR
   EXPECT_EQ(Run(), c.result) << LogText();
   EXPECT_TRUE(instrument->Snapshot().faultTriggered) << "the run never reached " << c.step.name;
   ExpectBoxes(c.boxes);
-  EXPECT_FALSE(app->state().updating);
+  EXPECT_FALSE(app->updating());
   EXPECT_EQ(!ReadWholeFile(app->state().settingsFileName).empty(), c.backupKept);
   // Nothing of the run still holds the port.
   if (pseudoTerminal) {

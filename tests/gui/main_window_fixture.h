@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,11 +62,14 @@ class MainWindowTest : public UpdaterTestBase {
     frm->show();
     Activate();
   }
-  // Keys go to the active window; the offscreen platform has no window
-  // manager that gives the window back its focus after a box closed.
+  // Keys go to the window that has the focus; the offscreen platform has no
+  // window manager that gives the window back its focus after a box or the
+  // dropped-down port list closed. (A list that closed keeps the focus, and
+  // the window beside it counts as active, so activateWindow would do
+  // nothing: the window's own handle asks for the focus.)
   void Activate() {
-    frm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    frm->windowHandle()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == frm->windowHandle(); }, 5000));
   }
   // Waits until the start-up timers have run, and activates the window.
   bool StartUpDone() {
@@ -83,8 +88,20 @@ class MainWindowTest : public UpdaterTestBase {
     frm->app().AddExtraPort(sim->PortName(), sim->ListedName() + " Virtual");
   }
 
+  // A board port `name` on the test's machine: its sysfs entry and device
+  // file (the ports are listed from dir's "sys" and "dev").
+  void AddBoardPort(const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path device = dir.path() / "sys" / "devices" / "platform" / "serial8250" / name;
+    fs::create_directories(device);
+    fs::create_directories(dir.path() / "sys" / "class" / "tty" / name);
+    fs::create_directory_symlink(device, dir.path() / "sys" / "class" / "tty" / name / "device");
+    fs::create_directories(dir.path() / "dev");
+    std::ofstream(dir.path() / "dev" / name) << "";
+  }
+
   bool RunEnded() {
-    return QTest::qWaitFor([this] { return frm->app().lastResult() != 0 && !frm->app().state().updating; }, 60000);
+    return QTest::qWaitFor([this] { return frm->app().lastResult() != 0 && !frm->app().updating(); }, 60000);
   }
 
   template <class T>

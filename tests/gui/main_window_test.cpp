@@ -1,5 +1,6 @@
 // The main window at rest: its start-up texts and menu states, its keys,
 // the port list and the start-up error report.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -7,13 +8,9 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <filesystem>
-#include <fstream>
 
 #include "builtin_image.h"
 #include "main_window_fixture.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -136,7 +133,7 @@ TEST_F(MainWindowTest, HelpBoxHasNoIconAndIsLogged) {
   EXPECT_EQ(dialogs[0].icon, QMessageBox::NoIcon);
   EXPECT_TRUE(dialogs[0].linesWhole);
   EXPECT_EQ(dialogs[0].text.rfind("The HandRead Firmware Updater replaces the firmware that operates your HandRead.\n", 0), 0u);
-  EXPECT_NE(ReadWholeFile(frm->app().state().errorFileName).find("ErrorOK Told User:: The HandRead Firmware Updater replaces"),
+  EXPECT_NE(ReadWholeFile(frm->app().errorFileName()).find("ErrorOK Told User:: The HandRead Firmware Updater replaces"),
             std::string::npos);
 }
 
@@ -203,13 +200,8 @@ TEST_F(MainWindowTest, OpeningThePortListFillsItAfresh) {
   auto* ports = Child<QComboBox>("cbCommPort");
   ASSERT_EQ(ports->count(), 1);
 
-  // A board port appears after start-up: its sysfs entry and device file.
-  const fs::path device = dir.path() / "sys" / "devices" / "platform" / "serial8250" / "ttyS1";
-  fs::create_directories(device);
-  fs::create_directories(dir.path() / "sys" / "class" / "tty" / "ttyS1");
-  fs::create_directory_symlink(device, dir.path() / "sys" / "class" / "tty" / "ttyS1" / "device");
-  fs::create_directories(dir.path() / "dev");
-  std::ofstream(dir.path() / "dev" / "ttyS1") << "";
+  // A board port appears after start-up.
+  AddBoardPort("ttyS1");
 
   ports->showPopup();
   ASSERT_EQ(ports->count(), 1);
@@ -222,6 +214,74 @@ TEST_F(MainWindowTest, OpeningThePortListFillsItAfresh) {
   ports->activated(0);
   EXPECT_EQ(frm->app().state().portName, (dir.path() / "dev" / "ttyS1").string());
   EXPECT_TRUE(Child<QPushButton>("btnStart")->isEnabled());
+}
+
+// With the port list dropped down, Enter picks the item under the cursor and
+// Esc closes the list, as in any list; neither starts an update or closes
+// the window. Closed again, the list leaves Esc to the window.
+TEST_F(MainWindowTest, EnterAndEscInTheOpenPortListBelongToTheList) {
+  struct KeyCase {
+    const char* what;
+    Qt::Key key;
+    bool onTypedPort;  // the cursor on the typed network port, else on the board port
+  };
+  const KeyCase cases[] = {
+      {"Enter on a listed port", Qt::Key_Return, false},
+      {"Enter on a typed port", Qt::Key_Return, true},
+      {"keypad Enter on a listed port", Qt::Key_Enter, false},
+      {"Esc on a listed port", Qt::Key_Escape, false},
+      {"Esc on a typed port", Qt::Key_Escape, true},
+  };
+  const std::string network = "rfc2217://gateway.lab:4001";
+  AddBoardPort("ttyS1");
+  const std::string board = (dir.path() / "dev" / "ttyS1").string();
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case types the network port afresh: none is remembered.
+    settings.WriteString("CommPort", "");
+    dialogs.clear();
+    Open({"-rep"});
+    ASSERT_TRUE(StartUpDone());
+    auto* ports = Child<QComboBox>("cbCommPort");
+    ports->lineEdit()->setFocus();
+    ports->lineEdit()->selectAll();
+    QTest::keyClicks(ports->lineEdit(), network.c_str());
+    QTest::keyClick(ports->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(ports->count(), 2);
+    ASSERT_EQ(frm->app().state().portName, network);
+    // The selection before the list opens: the other port than the cursor's.
+    const int cursorRow = c.onTypedPort ? 1 : 0;
+    ports->setCurrentIndex(1 - cursorRow);
+    ports->activated(1 - cursorRow);
+    const std::string before = frm->app().state().portName;
+    const std::string underCursor = c.onTypedPort ? network : board;
+    ASSERT_NE(before, underCursor);
+
+    // Alt+Down drops the list down; the cursor moves to the other item.
+    QTest::keyClick(ports, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([ports] { return ports->view()->isVisible(); }, 2000));
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    ports->view()->setCurrentIndex(ports->model()->index(cursorRow, 0));
+    // The key as the system hands it over: to the window that has the
+    // keyboard, the window's shortcuts looked up first.
+    QTest::keyClick(QGuiApplication::focusWindow(), c.key);
+
+    EXPECT_TRUE(QTest::qWaitFor([ports] { return !ports->view()->isVisible(); }, 2000));
+    // Long enough for a run that Start's timer would have begun.
+    QTest::qWait(300);
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_EQ(frm->app().lastResult(), 0);
+    EXPECT_FALSE(frm->app().updating());
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(Child<QPushButton>("btnStart")->isEnabled());
+    EXPECT_EQ(frm->app().state().portName, c.key == Qt::Key_Escape ? before : underCursor);
+
+    // The list closed, Esc is the window's again.
+    Activate();
+    QTest::keyClick(frm.get(), Qt::Key_Escape);
+    EXPECT_FALSE(frm->isVisible());
+    frm.reset();
+  }
 }
 
 TEST_F(MainWindowTest, ATypedNetworkPortJoinsTheListAndIsRememberedAcrossARestart) {
@@ -291,6 +351,6 @@ TEST_F(MainWindowTest, BrokenBuiltInImageEndsWithTheLaunchErrorBox) {
   EXPECT_EQ(dialogs[0].text,
             "The internal firware file for this HandRead Firmware Updater is corrupt.\n\n"
             "Please restart this application and try again.");
-  EXPECT_NE(ReadWholeFile(frm->app().state().errorFileName).find("HostBSL class got an constructor error (-101)"),
+  EXPECT_NE(ReadWholeFile(frm->app().errorFileName()).find("HostBSL class got an constructor error (-101)"),
             std::string::npos);
 }

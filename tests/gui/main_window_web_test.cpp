@@ -35,7 +35,7 @@ class MainWindowWebTest : public MainWindowTest {
       Check(true);
     };
     Open(environment);
-    web = std::make_unique<TfrmWeb>(frm->app().state().log.get(), frm.get());
+    web = std::make_unique<TfrmWeb>(&frm->app().log(), frm.get());
     WebSettings settings;
     settings.service = server.url();
     web->SetWebSettings(settings);
@@ -100,7 +100,7 @@ TEST_F(MainWindowWebTest, EnterAfterABoxOfTheFeedbackFormStartsNoUpdate) {
   QTest::qWait(300);  // longer than the start timer's interval
   answer.stop();
   EXPECT_TRUE(Child<QPushButton>("btnStart")->isEnabled());
-  EXPECT_FALSE(frm->app().state().updating);
+  EXPECT_FALSE(frm->app().updating());
   EXPECT_EQ(frm->app().lastResult(), 0);
   for (QWidget* owner : owners) EXPECT_EQ(owner, web.get());
   EXPECT_TRUE(frm->isVisible());
@@ -171,7 +171,7 @@ TEST_F(MainWindowWebTest, StartUpCheckWaitingForItsAnswerNeverHoldsARun) {
         Child<QPushButton>("btnStart")->click();
         return;
       }
-      if (released || frm->app().lastResult() == 0 || frm->app().state().updating) return;
+      if (released || frm->app().lastResult() == 0 || frm->app().updating()) return;
       released = true;
       givenUpDuringRun = server.heldGivenUp;
       server.answer(kFinderPath, {200, kSameVersion});

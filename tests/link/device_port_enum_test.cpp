@@ -274,10 +274,10 @@ TEST(DevicePortEnum, AFailedWriteOfTheCablesNameIsLoggedAndIgnored) {
   const PortListing listing = listPorts(system, false, kPortTableSize, &link);
   EXPECT_EQ(listing.result, 1);
   EXPECT_EQ(DisplayNames(listing), std::vector<std::string>{"COM4 Orvalis UCX [B7]"});
-  EXPECT_NE(log.text().find("CommPortEnum: cannot name COM4 \"Orvalis UCX [B7] (COM4)\" in the device registry "
+  EXPECT_NE(log.logText().find("CommPortEnum: cannot name COM4 \"Orvalis UCX [B7] (COM4)\" in the device registry "
                             "(error 13)"),
             std::string::npos)
-      << log.text();
+      << log.logText();
 }
 
 struct UnusableCase {
@@ -308,7 +308,7 @@ TEST(DevicePortEnum, WithoutAUsableDeviceListOnlyProbedPortsAreListed) {
     // COM5 opens too, as a port the system would list: probing finds it plainly named.
     EXPECT_EQ(DisplayNames(listing), (std::vector<std::string>{"COM2 Communications Port", "COM5 Communications Port"}))
         << c.what;
-    EXPECT_NE(log.text().find(c.logLine), std::string::npos) << c.what << "\n" << log.text();
+    EXPECT_NE(log.logText().find(c.logLine), std::string::npos) << c.what << "\n" << log.logText();
   }
 
   // Windows 98 has the list.

@@ -53,16 +53,9 @@ std::vector<std::string> Names(const RecordSet& set) {
 
 // A session that never talks to an instrument, for the operations that
 // work on texts alone.
-class RecordTextTest : public ::testing::Test {
+class RecordTextTest : public ::testing::Test, protected LogFixture {
  protected:
-  TempDir dir;
-  std::string logPath = dir.file("errors.txt");
-  OrvaLog log{logPath, kLogTraffic};
   Orva_protocol session{&log};
-
-  bool logged(const std::string& text) const {
-    return ReadWholeFile(logPath).find(text) != std::string::npos;
-  }
 };
 
 TEST(RecordNameOrder, ComparesCaseInsensitivelyOverThirtyTwoCharacters) {

@@ -12,7 +12,7 @@
 #include "firmware_answer.h"
 #include "orva_protocol.h"
 #include "scripted_peer.h"
-#include "temp_dir.h"
+#include "log_fixture.h"
 
 // An instrument that answers "get -ver" with `versionText` and every other
 // command from `answers` (raw, as sent); anything else is refused.
@@ -24,11 +24,8 @@ inline ScriptedPeer::Responder Instrument(std::string versionText, std::map<std:
   };
 }
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public ::testing::Test, protected LogFixture {
  protected:
-  TempDir dir;
-  std::string logPath = dir.file("errors.txt");
-  OrvaLog log{logPath, kLogTraffic};
   VirtualClock clock;
   ScriptedPeer peer{clock};
   std::unique_ptr<Orva_protocol> session = newSession();
@@ -49,9 +46,6 @@ class SessionTest : public ::testing::Test {
     InstrumentIdentity identity{};
     ASSERT_GT(connect(&identity), 0) << logText();
   }
-
-  std::string logText() const { return ReadWholeFile(logPath); }
-  bool logged(const std::string& text) const { return logText().find(text) != std::string::npos; }
 
  private:
   std::unique_ptr<Orva_protocol> newSession() {

@@ -10,7 +10,7 @@
 namespace {
 
 struct TextCase {
-  const char* what;
+  const char* name;
   const char* file;
   const char* key;
   size_t width;
@@ -24,30 +24,31 @@ TEST_P(TextValueTest, ReadsTheKeysOwnLine) {
   const TextCase& c = GetParam();
   char dest[64];
   std::memset(dest, 'x', sizeof dest);
-  EXPECT_EQ(ReadTextValue(c.file, c.key, dest, c.width), c.found) << c.what;
-  EXPECT_STREQ(dest, c.value) << c.what;
+  EXPECT_EQ(ReadTextValue(c.file, c.key, dest, c.width), c.found) << c.name;
+  EXPECT_STREQ(dest, c.value) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextValueTest,
     ::testing::Values(
-        TextCase{"plain line", "type=\"HR\"\r\nsn=\"HR1-7\"\r\n", "sn", 15, true, "HR1-7"},
-        TextCase{"first line of the file", "sn=\"A1\"\r\n", "sn", 15, true, "A1"},
-        TextCase{"a name holding the key's text", "name=\"sn=\\\"X\"\r\nsn=\"REAL\"\r\n", "sn", 15, true, "REAL"},
-        TextCase{"a key that ends another key", "adcsn=\"NO\"\r\nsn=\"YES\"\r\n", "sn", 15, true, "YES"},
-        TextCase{"a calibration holding cal01", "cal00=\"cal01=\\\"9\"\r\ncal01=\"1 2\"\r\n", "cal01", 128, true,
+        TextCase{"PlainLine", "type=\"HR\"\r\nsn=\"HR1-7\"\r\n", "sn", 15, true, "HR1-7"},
+        TextCase{"FirstLineOfTheFile", "sn=\"A1\"\r\n", "sn", 15, true, "A1"},
+        TextCase{"ANameHoldingTheKeysText", "name=\"sn=\\\"X\"\r\nsn=\"REAL\"\r\n", "sn", 15, true, "REAL"},
+        TextCase{"AKeyThatEndsAnotherKey", "adcsn=\"NO\"\r\nsn=\"YES\"\r\n", "sn", 15, true, "YES"},
+        TextCase{"ACalibrationHoldingCal01", "cal00=\"cal01=\\\"9\"\r\ncal01=\"1 2\"\r\n", "cal01", 128, true,
                  "1 2"},
-        TextCase{"the key as a prefix of a longer key", "snx=\"1\"\r\n", "sn", 15, false, ""},
-        TextCase{"LF line ends", "a=\"1\"\nsn=\"LF\"\n", "sn", 15, true, "LF"},
-        TextCase{"empty value is not found", "sn=\"\"\r\n", "sn", 15, false, ""},
-        TextCase{"cut to the width", "name=\"ABCDEFGHIJK\"\r\n", "name", 8, true, "ABCDEFGH"},
-        TextCase{"missing closing quote ends at the line end", "sn=\"OPEN\r\nname=\"N\"\r\n", "sn", 15, true,
+        TextCase{"TheKeyAsAPrefixOfALongerKey", "snx=\"1\"\r\n", "sn", 15, false, ""},
+        TextCase{"LFLineEnds", "a=\"1\"\nsn=\"LF\"\n", "sn", 15, true, "LF"},
+        TextCase{"EmptyValueIsNotFound", "sn=\"\"\r\n", "sn", 15, false, ""},
+        TextCase{"CutToTheWidth", "name=\"ABCDEFGHIJK\"\r\n", "name", 8, true, "ABCDEFGH"},
+        TextCase{"MissingClosingQuoteEndsAtTheLineEnd", "sn=\"OPEN\r\nname=\"N\"\r\n", "sn", 15, true,
                  "OPEN"},
-        TextCase{"truncated after the quote", "sn=\"TRU", "sn", 15, true, "TRU"},
-        TextCase{"no quote after the key", "sn=", "sn", 15, false, ""},
-        TextCase{"key missing", "name=\"N\"\r\n", "sn", 15, false, ""},
-        TextCase{"old quoted port keys", "Port number=\"2\" value=\"17\"\r\n", "Port number=\"2\"", 15, true,
-                 "17"}));
+        TextCase{"TruncatedAfterTheQuote", "sn=\"TRU", "sn", 15, true, "TRU"},
+        TextCase{"NoQuoteAfterTheKey", "sn=", "sn", 15, false, ""},
+        TextCase{"KeyMissing", "name=\"N\"\r\n", "sn", 15, false, ""},
+        TextCase{"OldQuotedPortKeys", "Port number=\"2\" value=\"17\"\r\n", "Port number=\"2\"", 15, true,
+                 "17"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(NumberValueTest, ReadsDecimalFromTheValuesStart) {
   struct Case {

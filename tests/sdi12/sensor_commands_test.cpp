@@ -8,7 +8,7 @@
 #include "channel_codes.h"
 #include "orva_sdi12.h"
 #include "scripted_peer.h"
-#include "temp_dir.h"
+#include "log_fixture.h"
 
 namespace {
 
@@ -20,11 +20,9 @@ struct SensorScript {
   std::string quietFrom;
 };
 
-class SensorCommandTest : public ::testing::Test {
+class SensorCommandTest : public ::testing::Test, protected LogFixture {
  protected:
-  TempDir dir;
-  std::string logPath = dir.file("errors.txt");
-  OrvaLog log{logPath, 30};
+  SensorCommandTest() : LogFixture(kLogDetail) {}
   VirtualClock clock;
   ScriptedPeer peer{clock, {}, PeerFraming::Sdi12};
   Humo_Protocol channel{&log, &clock};
@@ -48,7 +46,6 @@ class SensorCommandTest : public ::testing::Test {
 
   // The commands heard, '|' included.
   std::vector<std::string> heard() const { return peer.commands(); }
-  bool logged(const std::string& text) const { return ReadWholeFile(logPath).find(text) != std::string::npos; }
 };
 
 TEST_F(SensorCommandTest, SilentSensorOnALiveBusCostsEveryTry) {

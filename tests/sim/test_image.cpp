@@ -1,7 +1,8 @@
 #include "test_image.h"
 
 #include <cstdio>
-#include <sstream>
+
+#include "image_bytes.h"
 
 std::string BuildFrame(char letter, const std::string& payload) {
   uint32_t sum = 46 + static_cast<unsigned char>(letter);
@@ -77,20 +78,8 @@ std::map<uint32_t, uint8_t> ImageBytes(const TestImage& image) {
 }
 
 std::map<uint32_t, uint8_t> ParseTiText(const std::string& text) {
-  std::map<uint32_t, uint8_t> bytes;
-  std::istringstream in(text);
-  std::string token;
-  uint32_t address = 0;
-  while (in >> token) {
-    if (token == "q") break;
-    if (token[0] == '@') {
-      address = static_cast<uint32_t>(std::stoul(token.substr(1), nullptr, 16));
-    } else {
-      const auto value = static_cast<uint8_t>(std::stoul(token, nullptr, 16));
-      if (value != 0xFF) bytes[address] = value;
-      ++address;
-    }
-  }
+  MemoryBytes bytes = ImageTextBytes(text, ImageTextForm::kTiTextBytes);
+  std::erase_if(bytes, [](const auto& entry) { return entry.second == 0xFF; });
   return bytes;
 }
 
