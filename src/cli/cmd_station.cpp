@@ -1,4 +1,4 @@
-// orvabsl-cli station [--firmware FILE] [--rep | --factory] [--yes]
+// orvabsl-cli station [--firmware FILE] [--rep | --factory] [--yes] [--record FILE]
 // A station for a box of instruments: it watches the port list, updates each
 // instrument as its port appears (several at once), prints a line per
 // finished instrument, and runs until Ctrl-C. Ports listed when it starts
@@ -107,9 +107,13 @@ CliRun SetupStationCommand(CLI::App& command) {
   command.add_flag("--rep", ask->rep, "file mode: firmware files, overridable checks");
   command.add_flag("--factory", ask->factory, "factory mode: file mode and more overrides");
   command.add_flag("--yes", ask->yes, "answer OK to every question (Cancel without it)");
+  AddRecordOption(command, *ask);
   command.callback([ask] {
     const std::string error = UpdateUsageError(*ask);
     if (!error.empty()) throw CLI::ValidationError(error);
   });
-  return [ask](CliContext& context) { return RunStation(context, *ask); };
+  return [ask](CliContext& context) {
+    if (const std::optional<int> refused = RefusedRecordFile(context, *ask)) return *refused;
+    return RunStation(context, *ask);
+  };
 }

@@ -57,8 +57,13 @@ std::vector<std::string> SummaryRow(const ConsoleRunEnd& end) {
 std::string SummaryTable(const std::vector<ConsoleRunEnd>& ends) {
   std::vector<std::vector<std::string>> rows{kHeading};
   for (const ConsoleRunEnd& end : ends) rows.push_back(SummaryRow(end));
-  std::vector<size_t> widths(kHeading.size(), 0);
+  return PaddedTable(rows);
+}
+
+std::string PaddedTable(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<size_t> widths;
   for (const auto& row : rows) {
+    widths.resize(std::max(widths.size(), row.size()), 0);
     for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
   }
   std::string table;

@@ -16,3 +16,7 @@ std::vector<std::string> SummaryRow(const ConsoleRunEnd& end);
 
 // The table: a heading and one row per run, columns padded to their widest.
 std::string SummaryTable(const std::vector<ConsoleRunEnd>& ends);
+
+// Rows of cells as lines, each column padded to its widest cell plus two
+// blanks, trailing blanks cut.
+std::string PaddedTable(const std::vector<std::vector<std::string>>& rows);
