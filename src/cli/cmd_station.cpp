@@ -52,7 +52,10 @@ int RunStation(CliContext& context, const UpdateAsk& ask) {
   board.Say("orvabsl-cli", "waiting for instruments to be plugged in; Ctrl-C ends the station.");
 
   std::list<StationRun> runs;
+  // What the end needs of each run that ended: with --json its report,
+  // otherwise its summary line only, so that a shift's runs cost a line each.
   std::vector<ConsoleRunEnd> ends;
+  std::vector<SummaryLine> lines;
   int pressesSeen = 0;
   for (;;) {
     for (auto run = runs.begin(); run != runs.end();) {
@@ -62,7 +65,11 @@ int RunStation(CliContext& context, const UpdateAsk& ask) {
       }
       run->thread.join();
       board.Retire(run->line, finishedLine(run->end));
-      ends.push_back(std::move(run->end));
+      if (context.json()) {
+        ends.push_back(std::move(run->end));
+      } else {
+        lines.push_back(SummaryLineOf(run->end));
+      }
       run = runs.erase(run);
     }
     // While updates run, their observers take Ctrl-C (the close guard); a
@@ -95,7 +102,7 @@ int RunStation(CliContext& context, const UpdateAsk& ask) {
     std::this_thread::sleep_for(kListEvery);
   }
   board.Close();
-  return FinishRuns(context, ends);
+  return context.json() ? FinishRuns(context, ends) : FinishSummary(context, lines);
 }
 
 }  // namespace

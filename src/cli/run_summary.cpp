@@ -54,10 +54,20 @@ std::vector<std::string> SummaryRow(const ConsoleRunEnd& end) {
           ok ? std::string() : failureMessage(report)};
 }
 
-std::string SummaryTable(const std::vector<ConsoleRunEnd>& ends) {
+SummaryLine SummaryLineOf(const ConsoleRunEnd& end) {
+  SummaryLine line{end.result, SummaryRow(end), std::string()};
+  if (end.result <= 0) line.failedText = end.report.value("port", std::string("-")) + ": " + end.text;
+  return line;
+}
+
+std::string SummaryText(const std::vector<SummaryLine>& lines) {
+  std::string details;
   std::vector<std::vector<std::string>> rows{kHeading};
-  for (const ConsoleRunEnd& end : ends) rows.push_back(SummaryRow(end));
-  return PaddedTable(rows);
+  for (const SummaryLine& line : lines) {
+    details += line.failedText;
+    rows.push_back(line.row);
+  }
+  return details + PaddedTable(rows);
 }
 
 std::string PaddedTable(const std::vector<std::vector<std::string>>& rows) {
