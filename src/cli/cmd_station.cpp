@@ -36,8 +36,14 @@ std::string finishedLine(const ConsoleRunEnd& end) {
   const std::vector<std::string> row = SummaryRow(end);
   // Port, instrument, old, new, result, seconds, message.
   std::string line = row[0] + ": " + row[1] + ": " + row[4];
-  if (end.result > 0) return line + " " + row[2] + " -> " + row[3] + " in " + row[5] + " s";
-  return row[6].empty() ? line : line + ": " + row[6];
+  if (end.result > 0) {
+    line += " " + row[2] + " -> " + row[3] + " in " + row[5] + " s";
+  } else if (!row[6].empty()) {
+    line += ": " + row[6];
+  }
+  // The record's own failure, which leaves the run's result as it was.
+  if (end.report.contains("recordError")) line += " (" + end.report["recordError"].get<std::string>() + ")";
+  return line;
 }
 
 int RunStation(CliContext& context, const UpdateAsk& ask) {

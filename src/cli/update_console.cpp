@@ -36,7 +36,7 @@ nlohmann::json identityReport(const InstrumentIdentity& identity) {
 // stopped.
 std::string endingMessage(int32_t result, const UpdateOutcome& outcome, const ConsoleObserver& observer,
                           const std::string& error) {
-  if (result > 0) return "Successfully updated firmware in " + std::to_string(outcome.seconds) + " seconds.";
+  if (result > 0) return SuccessText(outcome.seconds);
   if (!error.empty()) return error;
   const std::vector<ConsoleBox>& boxes = observer.boxes();
   for (auto box = boxes.rbegin(); box != boxes.rend(); ++box) {
@@ -242,7 +242,7 @@ ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, Console
   if (severalPorts && !outcome.serialNumber.empty()) report["serialNumber"] = outcome.serialNumber;
   std::string text;
   if (result > 0) {
-    text = "Successfully updated firmware in " + std::to_string(outcome.seconds) + " seconds.\n";
+    text = SuccessText(outcome.seconds) + "\n";
   } else {
     text = "orvabsl-cli: the update failed (error " + std::to_string(result) + "); the port is released.";
     if (observer.stopped()) text += " It was stopped at your request; run the update again to complete it.";
