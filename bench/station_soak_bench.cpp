@@ -4,12 +4,12 @@
 // appended to the record. The counters: the runs recorded and updated, the
 // station's descriptors and threads when idle at the start and the end, and
 // its resident memory over the first and the last fifty instruments against
-// the summary line it keeps per run.
+// the summary line it keeps per run (as the allocator counts it, and as
+// resident pages).
 #include <benchmark/benchmark.h>
 
 #include "bench_folder.h"
 #include "station_soak.h"
-#include "test_clock.h"
 
 namespace {
 
@@ -17,21 +17,19 @@ constexpr size_t kInstruments = 300;
 constexpr size_t kCutEvery = 25;
 constexpr size_t kFifty = 50;
 
-// Resident kilobytes gained per instrument from the first to the last of
+// What a figure gained per instrument from the first to the last of
 // `kFifty` figures starting at `from`.
-double growthPerRun(const std::vector<double>& resident, size_t from) {
-  return (resident[from + kFifty - 1] - resident[from]) / (kFifty - 1);
+double growthPerRun(const std::vector<double>& figures, size_t from) {
+  return (figures[from + kFifty - 1] - figures[from]) / (kFifty - 1);
 }
 
 void BM_StationSoak(benchmark::State& state) {
   for (auto _ : state) {
     BenchFolder folder;
-    RecordingClock clock{20};
     SoakPlan plan;
     plan.instruments = kInstruments;
     plan.cutEvery = kCutEvery;
     plan.folder = folder.path;
-    plan.clock = &clock;
     const SoakFigures figures = RunStationSoak(plan);
     if (!figures.problem.empty() || figures.residentKilobytes.size() != kInstruments) {
       state.SkipWithError((figures.problem + "\n" + figures.err).c_str());
@@ -49,6 +47,14 @@ void BM_StationSoak(benchmark::State& state) {
     state.counters["first50_kb_per_run"] = growthPerRun(resident, 0);
     state.counters["last50_kb_per_run"] = growthPerRun(resident, kInstruments - kFifty);
     state.counters["after50_kb_per_run"] = (resident.back() - resident[kFifty - 1]) / (kInstruments - kFifty);
+    // The allocator's figure counts what the station keeps, without the
+    // resident set's pages and arenas.
+    const std::vector<double>& heap = figures.heapBytes;
+    state.counters["heap_kb_after_50"] = heap[kFifty - 1] / 1024;
+    state.counters["heap_kb_after_300"] = heap.back() / 1024;
+    state.counters["first50_heap_bytes_per_run"] = growthPerRun(heap, 0);
+    state.counters["last50_heap_bytes_per_run"] = growthPerRun(heap, kInstruments - kFifty);
+    state.counters["after50_heap_bytes_per_run"] = (heap.back() - heap[kFifty - 1]) / (kInstruments - kFifty);
   }
 }
 BENCHMARK(BM_StationSoak)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

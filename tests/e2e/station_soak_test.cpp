@@ -6,18 +6,15 @@
 
 #include "station_soak.h"
 #include "temp_dir.h"
-#include "test_clock.h"
 
 namespace {
 
 TEST(StationSoakTest, EveryRunIsRecordedAndDescriptorsAndThreadsComeBackToTheirStart) {
   TempDir dir;
-  RecordingClock clock{20};  // the runs' pauses, kept short
   SoakPlan plan;
   plan.instruments = 8;
   plan.cutEvery = 4;
   plan.folder = dir.path().string();
-  plan.clock = &clock;
   const SoakFigures figures = RunStationSoak(plan);
   ASSERT_EQ(figures.problem, "") << figures.err;
   EXPECT_EQ(figures.records, 10u);

@@ -1,5 +1,6 @@
 #include "station_soak.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "cli_runner.h"
 #include "fake_machine.h"
+#include "line_clock.h"
 #include "orva_sim.h"
 #include "run_record_file.h"
 
@@ -43,6 +45,18 @@ double residentKilobytes() {
   return 0;
 }
 
+// The system's clock with each pause shortened.
+class ShortPauseClock : public LineClock {
+ public:
+  explicit ShortPauseClock(uint32_t divisor) : divisor_(divisor == 0 ? 1 : divisor) {}
+  uint32_t Milliseconds() override { return SystemClock().Milliseconds(); }
+  void Sleep(uint32_t ms) override { SystemClock().Sleep(ms); }
+  void Pause(uint32_t ms) override { LineClock::Pause(ms / divisor_); }
+
+ private:
+  uint32_t divisor_;
+};
+
 size_t recordCount(const std::string& path) {
   std::vector<RunRecord> records;
   ReadRunRecords(path, &records);
@@ -67,6 +81,7 @@ void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(800)); }
 SoakFigures RunStationSoak(const SoakPlan& plan) {
   SoakFigures figures;
   FakeMachine machine;
+  ShortPauseClock clock(plan.pauseDivisor);
   const std::string record = plan.folder + "/record.jsonl";
   // The station takes Ctrl-C while it runs; none may end the program.
   void (*previousInterrupt)(int) = signal(SIGINT, SIG_IGN);
@@ -74,7 +89,7 @@ SoakFigures RunStationSoak(const SoakPlan& plan) {
   std::thread station([&] {
     outcome = RunCliInProcess({"--log", plan.folder + "/errors.txt", "--data-dir", plan.folder + "/data", "station",
                                "--record", record},
-                              machine.options(), plan.clock);
+                              machine.options(), &clock);
   });
   settle();
   figures.descriptorsAtStart = entriesIn("/proc/self/fd");
@@ -105,6 +120,7 @@ SoakFigures RunStationSoak(const SoakPlan& plan) {
     }
     sim.reset();
     figures.residentKilobytes.push_back(residentKilobytes());
+    figures.heapBytes.push_back(static_cast<double>(mallinfo2().uordblks));
   }
   settle();
   figures.descriptorsAtEnd = entriesIn("/proc/self/fd");

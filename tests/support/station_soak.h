@@ -7,18 +7,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
-
-#include "line_clock.h"
 
 struct SoakPlan {
   size_t instruments = 300;
   // Every cutEvery-th instrument is cut off mid-upload and completed on its
   // next plug-in (0: none).
   size_t cutEvery = 25;
-  std::string folder;         // the record, the data folder, the error file and the fake machine go here
-  LineClock* clock = nullptr;  // the runs' clock; null: the system's
+  std::string folder;  // the record, the data folder and the error file go here
+  // The runs' pauses take 1/pauseDivisor of their time (on the system's
+  // clock; none of them is kept, so the shift's runs grow no list).
+  uint32_t pauseDivisor = 20;
 };
 
 struct SoakFigures {
@@ -27,7 +28,10 @@ struct SoakFigures {
   size_t updated = 0;   // of them updated
   size_t descriptorsAtStart = 0, descriptorsAtEnd = 0;
   size_t threadsAtStart = 0, threadsAtEnd = 0;
-  std::vector<double> residentKilobytes;  // after each instrument, its instrument gone
+  // After each instrument, its instrument gone: the resident memory, and the
+  // bytes the allocator holds for the program (every arena).
+  std::vector<double> residentKilobytes;
+  std::vector<double> heapBytes;
   int status = -1;                        // the station's exit status
   std::string err;                        // what the station printed on standard error
 };
