@@ -61,7 +61,9 @@ RunRecord recordOf(const UpdateAsk& ask, int32_t result, const UpdateOutcome& ou
   record.instrument = kind.name;
   record.serialNumber = serialNumber;
   if (result > 0) record.newSerialNumber = ask.newSerialNumber;
-  if (outcome.found.type != 0 && outcome.found.version != 0) record.versionBefore = VersionNumberText(outcome.found.version);
+  if (outcome.found.type != 0 && outcome.found.version != 0) {
+    record.versionBefore = VersionNumberText(outcome.found.version);
+  }
   if (result > 0) record.versionAfter = VersionNumberText(outcome.identity.version);
   record.firmwareFile = ask.recordedFirmware.name;
   record.firmwareSha256 = ask.recordedFirmware.sha256;
@@ -160,8 +162,10 @@ ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, Console
   // cannot be written is told, and the run's result stays.
   const auto record = [&](int32_t result, std::string* text, const std::string& error) {
     if (ask.recordFile.empty()) return;
-    const std::string serialNumber = outcome.serialNumber.empty() ? CapturedSerialNumber(session) : outcome.serialNumber;
-    const RunRecord entry = recordOf(ask, result, outcome, serialNumber, endingMessage(result, outcome, observer, error));
+    const std::string serialNumber =
+        outcome.serialNumber.empty() ? CapturedSerialNumber(session) : outcome.serialNumber;
+    const RunRecord entry =
+        recordOf(ask, result, outcome, serialNumber, endingMessage(result, outcome, observer, error));
     const int32_t written = AppendRunRecord(ask.recordFile, entry);
     if (written >= 0) return;
     const std::string message = "could not write the record file " + ask.recordFile + ": " + std::strerror(-written);

@@ -121,7 +121,8 @@ TEST(RunSummaryTest, RowsSayWhatEndedEachRun) {
 }
 
 TEST(RunSummaryTest, TheTablePadsEachColumnToItsWidest) {
-  const std::vector<SummaryLine> lines = {SummaryLineOf(end(1, {{"port", "ttyUSB10"}, {"newVersion", 138}, {"seconds", 7}}))};
+  const std::vector<SummaryLine> lines = {
+      SummaryLineOf(end(1, {{"port", "ttyUSB10"}, {"newVersion", 138}, {"seconds", 7}}))};
   EXPECT_EQ(SummaryText(lines),
             "Port      Instrument  Old  New   Result   Seconds  Message\n"
             "ttyUSB10  -           -    1.38  updated  7\n");

@@ -26,8 +26,8 @@ constexpr std::chrono::milliseconds kReplugGap{600};
 size_t entriesIn(const char* folder) {
   std::error_code error;
   size_t count = 0;
-  for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::directory_iterator();
-       it.increment(error)) {
+  for (auto it = std::filesystem::directory_iterator(folder, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     ++count;
   }
   return count;
