@@ -8,7 +8,7 @@ the window process's where it starts the window in a process of its own).
     bench/report.py BUILD_DIR OUT_FILE [--quick]
 
 --quick leaves out the programs that run on a line paced at 9600 baud
-(minutes each). The table goes to OUT_FILE and to stdout; each program's
+(minutes each) and the station's soak. The table goes to OUT_FILE and to stdout; each program's
 own output goes to stderr as it runs.
 """
 import json
@@ -56,6 +56,31 @@ PROGRAMS = [
         ("BM_UpdateHandReadPacedOverRfc2217", "Whole update over rfc2217: over the pseudo-terminal", "over_pty_pct",
          "%", "3 %"),
         ("BM_UpdateHandReadPacedOverRfc2217", "Whole update over rfc2217: host CPU", "host_cpu_pct", "%", ""),
+    ]),
+    ("parallel_update_bench", True, [
+        ("BM_FourHandReadsAtOncePaced", "Four updates at once: over one alone", "over_single_pct", "%", ""),
+        ("BM_FourHandReadsAtOncePaced", "Four updates at once: host CPU", "host_cpu_pct_of_core", "%", ""),
+        ("BM_SixteenHandReadsOnTheStationPaced", "Sixteen on the station: one alone", "single_s", "s", ""),
+        ("BM_SixteenHandReadsOnTheStationPaced", "Sixteen on the station: all sixteen", "sixteen_s", "s", ""),
+        ("BM_SixteenHandReadsOnTheStationPaced", "Sixteen on the station: over one alone", "over_single_pct", "%",
+         "5 %"),
+        ("BM_SixteenHandReadsOnTheStationPaced", "Sixteen on the station: processor time", "station_cpu_s", "s", ""),
+        ("BM_SixteenHandReadsOnTheStationPaced", "Sixteen on the station: peak memory", "peak_resident_mb", "MB", ""),
+    ]),
+    # Not paced, but a shift of 300 instruments takes a quarter of an hour.
+    ("station_soak_bench", True, [
+        ("BM_StationSoak", "Station soak: runs recorded (300 instruments, 12 cut)", "runs_recorded", "", "312"),
+        ("BM_StationSoak", "Station soak: descriptors at start", "descriptors_start", "", ""),
+        ("BM_StationSoak", "Station soak: descriptors at end", "descriptors_end", "", "as at start"),
+        ("BM_StationSoak", "Station soak: threads at start", "threads_start", "", ""),
+        ("BM_StationSoak", "Station soak: threads at end", "threads_end", "", "as at start"),
+        ("BM_StationSoak", "Station soak: heap growth, first fifty", "first50_heap_bytes_per_run", "B/run", ""),
+        ("BM_StationSoak", "Station soak: heap growth, last fifty", "last50_heap_bytes_per_run", "B/run",
+         "a summary line"),
+        ("BM_StationSoak", "Station soak: heap growth, runs 50 to 300", "after50_heap_bytes_per_run", "B/run",
+         "a summary line"),
+        ("BM_StationSoak", "Station soak: resident growth, first fifty", "first50_kb_per_run", "KB/run", ""),
+        ("BM_StationSoak", "Station soak: resident growth, last fifty", "last50_kb_per_run", "KB/run", ""),
     ]),
     ("window_input_latency_bench", True, [
         ("BM_InputLatencyDuringPacedUpload", "Window input latency during upload: median", "p50_ms", "ms", ""),

@@ -30,6 +30,10 @@ std::string versionText(uint32_t version) {
 
 }  // namespace
 
+std::string SuccessText(uint32_t seconds) {
+  return "Successfully updated firmware in " + std::to_string(seconds) + " seconds.";
+}
+
 float UploadIncrementFor(uint32_t imageLength) {
   return imageLength ? kUploadSpan / static_cast<float>(imageLength) : 0.0f;
 }
@@ -102,7 +106,7 @@ UpdateOutcome UpdateRun::Run() {
 void UpdateRun::Finish() {
   if (identity_.calibrationNotice) ShowCalibrationNotice(identity_.type);
   Progress(100);
-  Status("Successfully updated firmware in " + std::to_string(outcome_.seconds) + " seconds.");
+  Status(SuccessText(outcome_.seconds));
   tools_.log.LogPrint(kLogFailure, "OrvaBSL Host", "Finished updating device in %d seconds",
                       static_cast<int>(outcome_.seconds));
   // A restore that failed leaves the settings file: it is what the user

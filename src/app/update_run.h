@@ -113,6 +113,9 @@ struct UpdateOutcome {
 // are released whatever the end.
 UpdateOutcome RunUpdate(const UpdateRequest& request, const UpdateTools& tools, UpdateObserver& observer);
 
+// The status line of a successful run that took `seconds`.
+std::string SuccessText(uint32_t seconds);
+
 // The progress one line of the image text adds to the upload.
 float UploadIncrementFor(uint32_t imageLength);
 

@@ -10,6 +10,7 @@ CliRun SetupSettingsCommand(CLI::App& command);
 CliRun SetupUpdateCommand(CLI::App& command);
 CliRun SetupStationCommand(CLI::App& command);
 CliRun SetupDemoCommand(CLI::App& command);
+CliRun SetupRecordCommand(CLI::App& command);
 CliRun SetupCheckVersionCommand(CLI::App& command);
 CliRun SetupFeedbackCommand(CLI::App& command);
 
@@ -26,6 +27,7 @@ const CliCommand kCommands[] = {
     {"update", "update an instrument's firmware, keeping its settings", SetupUpdateCommand},
     {"station", "update each instrument as it is plugged in, several at once, until Ctrl-C", SetupStationCommand},
     {"demo", "update a virtual HandRead 1.37 to the built-in firmware, without hardware", SetupDemoCommand},
+    {"record", "show a record file of updates as a table, picked by time or serial number", SetupRecordCommand},
     {"check-version", "ask the version service whether newer firmware exists", SetupCheckVersionCommand},
     {"feedback", "send a feedback, the error file and a chosen file to Orvalis", SetupFeedbackCommand},
 };

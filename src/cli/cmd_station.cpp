@@ -1,4 +1,4 @@
-// orvabsl-cli station [--firmware FILE] [--rep | --factory] [--yes]
+// orvabsl-cli station [--firmware FILE] [--rep | --factory] [--yes] [--record FILE]
 // A station for a box of instruments: it watches the port list, updates each
 // instrument as its port appears (several at once), prints a line per
 // finished instrument, and runs until Ctrl-C. Ports listed when it starts
@@ -36,8 +36,14 @@ std::string finishedLine(const ConsoleRunEnd& end) {
   const std::vector<std::string> row = SummaryRow(end);
   // Port, instrument, old, new, result, seconds, message.
   std::string line = row[0] + ": " + row[1] + ": " + row[4];
-  if (end.result > 0) return line + " " + row[2] + " -> " + row[3] + " in " + row[5] + " s";
-  return row[6].empty() ? line : line + ": " + row[6];
+  if (end.result > 0) {
+    line += " " + row[2] + " -> " + row[3] + " in " + row[5] + " s";
+  } else if (!row[6].empty()) {
+    line += ": " + row[6];
+  }
+  // The record's own failure, which leaves the run's result as it was.
+  if (end.report.contains("recordError")) line += " (" + end.report["recordError"].get<std::string>() + ")";
+  return line;
 }
 
 int RunStation(CliContext& context, const UpdateAsk& ask) {
@@ -52,7 +58,10 @@ int RunStation(CliContext& context, const UpdateAsk& ask) {
   board.Say("orvabsl-cli", "waiting for instruments to be plugged in; Ctrl-C ends the station.");
 
   std::list<StationRun> runs;
+  // What the end needs of each run that ended: with --json its report,
+  // otherwise its summary line only, so that a shift's runs cost a line each.
   std::vector<ConsoleRunEnd> ends;
+  std::vector<SummaryLine> lines;
   int pressesSeen = 0;
   for (;;) {
     for (auto run = runs.begin(); run != runs.end();) {
@@ -62,7 +71,11 @@ int RunStation(CliContext& context, const UpdateAsk& ask) {
       }
       run->thread.join();
       board.Retire(run->line, finishedLine(run->end));
-      ends.push_back(std::move(run->end));
+      if (context.json()) {
+        ends.push_back(std::move(run->end));
+      } else {
+        lines.push_back(SummaryLineOf(run->end));
+      }
       run = runs.erase(run);
     }
     // While updates run, their observers take Ctrl-C (the close guard); a
@@ -95,7 +108,7 @@ int RunStation(CliContext& context, const UpdateAsk& ask) {
     std::this_thread::sleep_for(kListEvery);
   }
   board.Close();
-  return FinishRuns(context, ends);
+  return context.json() ? FinishRuns(context, ends) : FinishSummary(context, lines);
 }
 
 }  // namespace
@@ -107,9 +120,13 @@ CliRun SetupStationCommand(CLI::App& command) {
   command.add_flag("--rep", ask->rep, "file mode: firmware files, overridable checks");
   command.add_flag("--factory", ask->factory, "factory mode: file mode and more overrides");
   command.add_flag("--yes", ask->yes, "answer OK to every question (Cancel without it)");
+  AddRecordOption(command, *ask);
   command.callback([ask] {
     const std::string error = UpdateUsageError(*ask);
     if (!error.empty()) throw CLI::ValidationError(error);
   });
-  return [ask](CliContext& context) { return RunStation(context, *ask); };
+  return [ask](CliContext& context) {
+    if (const std::optional<int> refused = RefusedRecordFile(context, *ask)) return *refused;
+    return RunStation(context, *ask);
+  };
 }

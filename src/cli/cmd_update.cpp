@@ -1,5 +1,6 @@
 // orvabsl-cli update (--port P ... | --all-ports) [--firmware FILE] [--rep]
 //                    [--factory] [--yes] [--new-sn SN] [--dont-erase-data]
+//                    [--record FILE]
 // The whole update of an instrument, as Start runs it in the window; with
 // several ports (or --all-ports) one update per port at once.
 #include <algorithm>
@@ -27,6 +28,7 @@ CliRun SetupUpdateCommand(CLI::App& command) {
   command.add_option("--new-sn", ask->newSerialNumber, "give the instrument a new serial number (factory mode)")
       ->type_name("SN");
   command.add_flag("--dont-erase-data", ask->dontEraseData, "keep the stored data (factory mode)");
+  AddRecordOption(command, *ask);
   // File and factory commands without their mode are usage errors.
   command.callback([ask] {
     if (ask->ports.empty() && !ask->allPorts) throw CLI::ValidationError("--port or --all-ports is required");
@@ -43,6 +45,7 @@ CliRun SetupUpdateCommand(CLI::App& command) {
     if (!error.empty()) throw CLI::ValidationError(error);
   });
   return [ask](CliContext& context) {
+    if (const std::optional<int> refused = RefusedRecordFile(context, *ask)) return *refused;
     return ask->port.empty() ? RunParallelUpdate(context, *ask) : RunConsoleUpdate(context, *ask);
   };
 }

@@ -89,15 +89,33 @@ ConsoleRunEnd UpdateOnePortOf(CliContext& context, const UpdateAsk& ask, const s
   return end;
 }
 
+namespace {
+
+// 1 when every run succeeded, else the first failure's result.
+template <typename Run>
+int32_t firstFailure(const std::vector<Run>& runs) {
+  for (const Run& run : runs) {
+    if (run.result <= 0) return run.result;
+  }
+  return kUpdateOk;
+}
+
+}  // namespace
+
 int FinishRuns(CliContext& context, std::vector<ConsoleRunEnd>& ends) {
-  int32_t result = kUpdateOk;
+  if (!context.json()) {
+    std::vector<SummaryLine> lines;
+    for (const ConsoleRunEnd& end : ends) lines.push_back(SummaryLineOf(end));
+    return FinishSummary(context, lines);
+  }
   nlohmann::json reports = nlohmann::json::array();
-  std::string details;
   for (ConsoleRunEnd& end : ends) {
-    if (end.result <= 0 && result > 0) result = end.result;
     end.report["result"] = end.result;
     reports.push_back(end.report);
-    if (end.result <= 0) details += end.report["port"].get<std::string>() + ": " + end.text;
   }
-  return context.Finish(result, nlohmann::json{{"runs", reports}}, details + SummaryTable(ends));
+  return context.Finish(firstFailure(ends), nlohmann::json{{"runs", reports}}, "");
+}
+
+int FinishSummary(CliContext& context, const std::vector<SummaryLine>& lines) {
+  return context.Finish(firstFailure(lines), nlohmann::json(), SummaryText(lines));
 }

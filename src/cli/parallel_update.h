@@ -10,6 +10,7 @@
 #include "cli_context.h"
 #include "console_observer.h"
 #include "run_board.h"
+#include "run_summary.h"
 #include "update_console.h"
 
 // Updates the ports of `ask` (its --port list, or the instrument ports with
@@ -28,3 +29,6 @@ ConsoleRunEnd UpdateOnePortOf(CliContext& context, const UpdateAsk& ask, const s
 // otherwise the failed runs' texts and the summary table. The result is 1
 // when every run succeeded, else the first failure's; returns the exit status.
 int FinishRuns(CliContext& context, std::vector<ConsoleRunEnd>& ends);
+
+// The same without --json, from the summary lines of the runs.
+int FinishSummary(CliContext& context, const std::vector<SummaryLine>& lines);

@@ -13,18 +13,20 @@ constexpr const char* kClearLine = "\r\x1b[K";
 
 size_t RunBoard::Add(const std::string& port) {
   std::lock_guard<std::mutex> lock(mu_);
-  lines_.push_back({port, "", "", "waiting", 0, 0, false});
+  const size_t index = nextLine_++;
+  lines_[index] = {port, "", "", "waiting", 0, 0};
   if (terminal_) {
     Erase();
     Draw();
   }
-  return lines_.size() - 1;
+  return index;
 }
 
 void RunBoard::Update(size_t index, const ConsoleObserver& run) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (index >= lines_.size() || lines_[index].retired) return;
-  Line& line = lines_[index];
+  const auto found = lines_.find(index);
+  if (found == lines_.end()) return;
+  Line& line = found->second;
   line.instrument = run.instrument();
   line.serialNumber = run.serialNumber();
   const bool newPhase = !run.status().empty() && run.status() != line.phase;
@@ -41,9 +43,8 @@ void RunBoard::Update(size_t index, const ConsoleObserver& run) {
 
 void RunBoard::Retire(size_t index, const std::string& text) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (index >= lines_.size()) return;
+  if (lines_.erase(index) == 0) return;
   if (terminal_) Erase();
-  lines_[index].retired = true;
   out_ << text << '\n';
   if (terminal_) Draw();
   out_ << std::flush;
@@ -81,8 +82,7 @@ void RunBoard::Erase() {
 }
 
 void RunBoard::Draw() {
-  for (const Line& line : lines_) {
-    if (line.retired) continue;
+  for (const auto& [index, line] : lines_) {
     out_ << kClearLine << Text(line) << '\n';
     ++drawn_;
   }

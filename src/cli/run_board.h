@@ -6,10 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <vector>
 
 class ConsoleObserver;
 
@@ -40,7 +40,6 @@ class RunBoard {
     std::string phase;
     int percent = 0;
     uint32_t elapsedMs = 0;
-    bool retired = false;
   };
   std::string Text(const Line& line) const;
   // Terminal: moves back over the lines drawn and clears them.
@@ -50,6 +49,9 @@ class RunBoard {
   std::mutex mu_;
   std::ostream& out_;
   bool terminal_;
-  std::vector<Line> lines_;
+  // The lines not yet retired, by number in the order they were added; a
+  // station that runs for a shift keeps none of the runs that ended.
+  std::map<size_t, Line> lines_;
+  size_t nextLine_ = 0;
   size_t drawn_ = 0;
 };

@@ -54,11 +54,26 @@ std::vector<std::string> SummaryRow(const ConsoleRunEnd& end) {
           ok ? std::string() : failureMessage(report)};
 }
 
-std::string SummaryTable(const std::vector<ConsoleRunEnd>& ends) {
+SummaryLine SummaryLineOf(const ConsoleRunEnd& end) {
+  SummaryLine line{end.result, SummaryRow(end), std::string()};
+  if (end.result <= 0) line.failedText = end.report.value("port", std::string("-")) + ": " + end.text;
+  return line;
+}
+
+std::string SummaryText(const std::vector<SummaryLine>& lines) {
+  std::string details;
   std::vector<std::vector<std::string>> rows{kHeading};
-  for (const ConsoleRunEnd& end : ends) rows.push_back(SummaryRow(end));
-  std::vector<size_t> widths(kHeading.size(), 0);
+  for (const SummaryLine& line : lines) {
+    details += line.failedText;
+    rows.push_back(line.row);
+  }
+  return details + PaddedTable(rows);
+}
+
+std::string PaddedTable(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<size_t> widths;
   for (const auto& row : rows) {
+    widths.resize(std::max(widths.size(), row.size()), 0);
     for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
   }
   std::string table;

@@ -2,14 +2,21 @@
 
 
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <iostream>
 
 #include "builtin_image.h"
 #include "cli_loader_host.h"
 #include "cli_session.h"
 #include "command_text.h"
+#include "computer_name.h"
 #include "console_observer.h"
 #include "data_folder.h"
+#include "files.h"
+#include "iso_time.h"
+#include "port_backups.h"
+#include "run_summary.h"
 #include "update_run.h"
 #include "updater_notices.h"
 
@@ -24,7 +31,76 @@ nlohmann::json identityReport(const InstrumentIdentity& identity) {
           {"version", identity.version}};
 }
 
+// The text that ended a run: on success what the status line says, else the
+// last box that told or asked the user, the run's own error, or that it was
+// stopped.
+std::string endingMessage(int32_t result, const UpdateOutcome& outcome, const ConsoleObserver& observer,
+                          const std::string& error) {
+  if (result > 0) return SuccessText(outcome.seconds);
+  if (!error.empty()) return error;
+  const std::vector<ConsoleBox>& boxes = observer.boxes();
+  for (auto box = boxes.rbegin(); box != boxes.rend(); ++box) {
+    if (box->kind == "error" || box->kind == "ask") return box->text;
+  }
+  return observer.stopped() ? "stopped at your request" : std::string();
+}
+
+// The record of a finished run. `serialNumber`: what the instrument held,
+// read before the run changed it or, for a run that found the loader
+// running, from the backup it restored.
+RunRecord recordOf(const UpdateAsk& ask, int32_t result, const UpdateOutcome& outcome,
+                   const std::string& serialNumber, const std::string& message) {
+  RunRecord record;
+  record.time = IsoUtcText(std::time(nullptr));
+  record.computer = ComputerName();
+  record.port = ask.port;
+  // A run that found the loader running knows the kind only from the
+  // firmware it started.
+  const InstrumentIdentity& kind = outcome.found.type != 0 || result <= 0 ? outcome.found : outcome.identity;
+  record.instrumentType = kind.type;
+  record.instrument = kind.name;
+  record.serialNumber = serialNumber;
+  if (result > 0) record.newSerialNumber = ask.newSerialNumber;
+  if (outcome.found.type != 0 && outcome.found.version != 0) {
+    record.versionBefore = VersionNumberText(outcome.found.version);
+  }
+  if (result > 0) record.versionAfter = VersionNumberText(outcome.identity.version);
+  record.firmwareFile = ask.recordedFirmware.name;
+  record.firmwareSha256 = ask.recordedFirmware.sha256;
+  record.result = result;
+  record.message = message;
+  record.seconds = outcome.seconds;
+  // The backup kept aside, or the run's own left by a failure.
+  uint64_t size = 0;
+  if (!outcome.keptBackupFile.empty()) {
+    record.backupFile = outcome.keptBackupFile;
+  } else if (result <= 0 && !outcome.settingsFile.empty() && FileSize(outcome.settingsFile, &size) == 0) {
+    record.backupFile = outcome.settingsFile;
+  }
+  record.programVersion = ORVA_VERSION;
+  return record;
+}
+
 }  // namespace
+
+void AddRecordOption(CLI::App& command, UpdateAsk& ask) {
+  command.add_option("--record", ask.recordFile,
+                     "append a record of every finished run to FILE (CSV when it ends in .csv, else JSON Lines)")
+      ->type_name("FILE");
+}
+
+std::optional<int> RefusedRecordFile(CliContext& context, UpdateAsk& ask) {
+  if (ask.recordFile.empty()) return std::nullopt;
+  if (const int32_t checked = CheckRecordFile(ask.recordFile); checked < 0) {
+    return context.Fail(checked, "cannot write the record file " + ask.recordFile + ": " + std::strerror(-checked));
+  }
+  // A firmware file that cannot be read is the run's own error to report;
+  // its records name it without a digest.
+  if (RecordedFirmwareOf(ask.firmware, &ask.recordedFirmware) < 0) {
+    ask.recordedFirmware = {FileNameOf(ask.firmware), std::string()};
+  }
+  return std::nullopt;
+}
 
 std::string UpdateUsageError(const UpdateAsk& ask) {
   if (!ask.firmware.empty() && !ask.rep && !ask.factory) return "--firmware needs --rep or --factory";
@@ -77,11 +153,29 @@ ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, Console
   OrvaBSLHost loader(&log, EmbeddedFirmwareImage(), clock);
 
   nlohmann::json report;
+  UpdateOutcome outcome;
   const auto tell = [&](const std::string& text, const std::string& title, MessageKind kind) {
     observer.Tell(text, title, kind);
     LogToldUser(log, text);
   };
-  const auto finish = [&](int32_t result, const std::string& text) {
+  // The run's record, on the disk before its end is printed. A record that
+  // cannot be written is told, and the run's result stays.
+  const auto record = [&](int32_t result, std::string* text, const std::string& error) {
+    if (ask.recordFile.empty()) return;
+    const std::string serialNumber =
+        outcome.serialNumber.empty() ? CapturedSerialNumber(session) : outcome.serialNumber;
+    const RunRecord entry =
+        recordOf(ask, result, outcome, serialNumber, endingMessage(result, outcome, observer, error));
+    const int32_t written = AppendRunRecord(ask.recordFile, entry);
+    if (written >= 0) return;
+    const std::string message = "could not write the record file " + ask.recordFile + ": " + std::strerror(-written);
+    log.LogPrint(kLogFailure, "OrvaBSL Host", "Could not write the record file %s (error %d)",
+                 ask.recordFile.c_str(), static_cast<int>(written));
+    report["recordError"] = message;
+    *text += "orvabsl-cli: " + message + "\n";
+  };
+  const auto finish = [&](int32_t result, std::string text) {
+    record(result, &text, std::string());
     nlohmann::json boxes = nlohmann::json::array();
     for (const ConsoleBox& box : observer.boxes()) {
       boxes.push_back({{"title", box.title}, {"kind", box.kind}, {"text", box.text}});
@@ -90,8 +184,11 @@ ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, Console
     report["log"] = errorFile;
     return ConsoleRunEnd{result, report, text};
   };
-  const auto fail = [](int32_t result, const std::string& message) {
-    return ConsoleRunEnd{result, nlohmann::json{{"error", message}}, "orvabsl-cli: " + message + "\n"};
+  const auto fail = [&](int32_t result, const std::string& message) {
+    report["error"] = message;
+    std::string text = "orvabsl-cli: " + message + "\n";
+    record(result, &text, message);
+    return ConsoleRunEnd{result, report, text};
   };
 
   // The pump is this thread's: runs on other threads keep their own. It only
@@ -132,7 +229,6 @@ ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, Console
 
   // A run stopped before it began never starts, and is no success.
   observer.ProcessInterrupts();
-  UpdateOutcome outcome;
   outcome.result = kUpdateCancelled;
   if (!observer.stopped()) {
     observer.BeginRun(request.caption, request.instrumentName);
@@ -150,7 +246,7 @@ ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, Console
   if (severalPorts && !outcome.serialNumber.empty()) report["serialNumber"] = outcome.serialNumber;
   std::string text;
   if (result > 0) {
-    text = "Successfully updated firmware in " + std::to_string(outcome.seconds) + " seconds.\n";
+    text = SuccessText(outcome.seconds) + "\n";
   } else {
     text = "orvabsl-cli: the update failed (error " + std::to_string(result) + "); the port is released.";
     if (observer.stopped()) text += " It was stopped at your request; run the update again to complete it.";

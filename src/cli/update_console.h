@@ -2,12 +2,15 @@
 // several ports at once and the station.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli_context.h"
 #include "port_enum.h"
+#include "run_record_file.h"
 
 class ConsoleObserver;
 
@@ -26,7 +29,19 @@ struct UpdateAsk {
   bool dontEraseData = false;
   // Where the backup file goes; empty: the data folder.
   std::string dataFolder;
+  // --record: the production record every finished run is appended to;
+  // empty: none. The firmware it names is found once, before the runs.
+  std::string recordFile;
+  RecordedFirmware recordedFirmware;
 };
+
+// Adds --record to an updating command.
+void AddRecordOption(CLI::App& command, UpdateAsk& ask);
+
+// Checks `ask.recordFile` before any instrument is touched and names the
+// firmware the records give: the exit status when the file cannot be
+// written (reported as a failure naming the file), nothing otherwise.
+std::optional<int> RefusedRecordFile(CliContext& context, UpdateAsk& ask);
 
 // Checks the flags that need file or factory mode: an empty text, or the
 // usage error to report.

@@ -121,13 +121,24 @@ TEST(RunSummaryTest, RowsSayWhatEndedEachRun) {
 }
 
 TEST(RunSummaryTest, TheTablePadsEachColumnToItsWidest) {
-  const std::vector<ConsoleRunEnd> ends = {end(1, {{"port", "ttyUSB10"}, {"newVersion", 138}, {"seconds", 7}})};
-  EXPECT_EQ(SummaryTable(ends),
+  const std::vector<SummaryLine> lines = {
+      SummaryLineOf(end(1, {{"port", "ttyUSB10"}, {"newVersion", 138}, {"seconds", 7}}))};
+  EXPECT_EQ(SummaryText(lines),
             "Port      Instrument  Old  New   Result   Seconds  Message\n"
             "ttyUSB10  -           -    1.38  updated  7\n");
   EXPECT_EQ(VersionNumberText(138), "1.38");
   EXPECT_EQ(VersionNumberText(202), "2.02");
   EXPECT_EQ(VersionNumberText(1000), "10.00");
+}
+
+TEST(RunSummaryTest, AFailedRunsOwnTextComesBeforeTheTable) {
+  const std::vector<SummaryLine> lines = {SummaryLineOf({-11, {{"port", "p"}}, "orvabsl-cli: bad code\n"}),
+                                          SummaryLineOf(end(1, {{"port", "q"}, {"newVersion", 138}, {"seconds", 7}}))};
+  EXPECT_EQ(SummaryText(lines),
+            "p: orvabsl-cli: bad code\n"
+            "Port  Instrument  Old  New   Result        Seconds  Message\n"
+            "p     -           -    -     failed (-11)  -\n"
+            "q     -           -    1.38  updated       7\n");
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "locked_append.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <windows.h>
+
+#include "error_numbers.h"
+#include "wide_text.h"
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A handle that holds a lock on the whole file, both dropped when it goes out
+// of scope.
+class LockedFile {
+ public:
+  LockedFile(const std::string& path, DWORD access, DWORD disposition)
+      : handle_(CreateFileW(WideText(path).c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                            nullptr)) {
+    if (handle_ == INVALID_HANDLE_VALUE) error_ = LastNegatedErrorNumber();
+  }
+  ~LockedFile() {
+    if (locked_) {
+      OVERLAPPED whole{};
+      UnlockFileEx(handle_, 0, MAXDWORD, MAXDWORD, &whole);
+    }
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+
+  // The open's error, else 0.
+  int32_t error() const { return error_; }
+  HANDLE get() const { return handle_; }
+  // Locks every byte, waiting for whoever holds the lock.
+  int32_t Lock(bool exclusive) {
+    OVERLAPPED whole{};
+    if (!LockFileEx(handle_, exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD, MAXDWORD, &whole)) {
+      return LastNegatedErrorNumber();
+    }
+    locked_ = true;
+    return 0;
+  }
+
+ private:
+  HANDLE handle_;
+  int32_t error_ = 0;
+  bool locked_ = false;
+};
+
+// Reads the byte at `offset` into `byte`.
+int32_t readByteAt(HANDLE file, uint64_t offset, char* byte) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!ReadFile(file, byte, 1, &got, &at)) return LastNegatedErrorNumber();
+  return got == 1 ? 0 : -EIO;
+}
+
+}  // namespace
+
+int32_t CheckAppendable(const std::string& path) {
+  const LockedFile file(path, FILE_APPEND_DATA, OPEN_ALWAYS);
+  return file.error();
+}
+
+int32_t AppendLineLocked(const std::string& path, std::string_view head, std::string_view line) {
+  LockedFile file(path, GENERIC_READ | FILE_APPEND_DATA, OPEN_ALWAYS);
+  if (file.error() < 0) return file.error();
+  if (const int32_t locked = file.Lock(true); locked < 0) return locked;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return LastNegatedErrorNumber();
+  std::string bytes;
+  if (size.QuadPart == 0) {
+    bytes.assign(head);
+  } else {
+    char last = '\n';
+    if (const int32_t read = readByteAt(file.get(), static_cast<uint64_t>(size.QuadPart) - 1, &last); read < 0) {
+      return read;
+    }
+    if (last != '\n') bytes = "\n";
+  }
+  bytes.append(line);
+  // A handle opened for appending only writes at the end.
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(rest.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file.get(), rest.data(), chunk, &written, nullptr)) return LastNegatedErrorNumber();
+    if (written == 0) return -EIO;
+    rest.remove_prefix(written);
+  }
+  return FlushFileBuffers(file.get()) ? 0 : LastNegatedErrorNumber();
+}
+
+int32_t ReadFileLocked(const std::string& path, size_t limit, std::string* content) {
+  content->clear();
+  LockedFile file(path, GENERIC_READ, OPEN_EXISTING);
+  if (file.error() < 0) return file.error();
+  if (const int32_t locked = file.Lock(false); locked < 0) return locked;
+  char buffer[65536];
+  while (content->size() < limit) {
+    const DWORD want = static_cast<DWORD>(std::min(sizeof buffer, limit - content->size()));
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, want, &got, nullptr)) return LastNegatedErrorNumber();
+    if (got == 0) break;
+    content->append(buffer, got);
+  }
+  return 0;
+}
