@@ -1,0 +1,40 @@
+# What the window adds to the Windows release: the Qt plugins it loads, in
+# the folders Qt looks for them beside the program; Qt's DLL folder, where
+# the DLLs the programs and plugins import are found; and Qt's licence texts
+# with where its source comes from. Included by packaging/windows.
+
+# The plugins: the Windows integration (the window on a desktop), the
+# offscreen one (the window started without a desktop, as the tests do) and
+# Windows' own style. Folder beside the program, then Qt's target.
+set(qt_plugins
+  platforms Qt6::QWindowsIntegrationPlugin
+  platforms Qt6::QOffscreenIntegrationPlugin
+  styles Qt6::QWindowsVistaStylePlugin
+)
+while(qt_plugins)
+  list(POP_FRONT qt_plugins folder plugin)
+  if(NOT TARGET ${plugin})
+    message(FATAL_ERROR "The Qt for Windows found has no ${plugin}, which the window loads")
+  endif()
+  install(FILES $<TARGET_FILE:${plugin}> DESTINATION ${folder})
+  list(APPEND plugin_files $<TARGET_FILE:${plugin}>)
+endwhile()
+list(APPEND dll_folders $<TARGET_FILE_DIR:Qt6::Core>)
+
+# Qt is used under the LGPL 3, which builds on the GPL 3; Debian's copyright
+# file lists the libraries Qt carries inside its DLLs with their licences.
+get_filename_component(qt_prefix ${Qt6_DIR}/../../.. ABSOLUTE)
+set(qt_licences
+  LGPL-3.0-only.txt qt-LGPL-3.0-only.txt
+  GPL-3.0-only.txt qt-GPL-3.0-only.txt
+  debian-copyright qt-debian-copyright.txt
+)
+while(qt_licences)
+  list(POP_FRONT qt_licences text name)
+  if(NOT EXISTS ${qt_prefix}/LICENSES/${text})
+    message(FATAL_ERROR "The Qt for Windows in ${qt_prefix} has no LICENSES/${text}")
+  endif()
+  install(FILES ${qt_prefix}/LICENSES/${text} DESTINATION licenses RENAME ${name})
+endwhile()
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/qt-source.txt.in ${CMAKE_CURRENT_BINARY_DIR}/qt-source.txt @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qt-source.txt DESTINATION licenses)
