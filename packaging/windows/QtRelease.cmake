@@ -36,5 +36,13 @@ while(qt_licences)
   endif()
   install(FILES ${qt_prefix}/LICENSES/${text} DESTINATION licenses RENAME ${name})
 endwhile()
+# Where Qt's source comes from: the prebuilt Qt for Windows is built from
+# Debian's qt6-base source package of this version (scripts/build-qt-windows).
+set(ORVA_QT_DEBIAN_SOURCE_VERSION 6.4.2+dfsg-10)
+if(NOT ORVA_QT_DEBIAN_SOURCE_VERSION MATCHES "^${Qt6_VERSION}\\+")
+  message(FATAL_ERROR "The Qt for Windows found is ${Qt6_VERSION}; the release names the source of "
+    "Qt ${ORVA_QT_DEBIAN_SOURCE_VERSION}: set ORVA_QT_DEBIAN_SOURCE_VERSION in ${CMAKE_CURRENT_LIST_FILE}")
+endif()
+string(REPLACE "+" "%2B" ORVA_QT_DEBIAN_SOURCE_VERSION_URL ${ORVA_QT_DEBIAN_SOURCE_VERSION})
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/qt-source.txt.in ${CMAKE_CURRENT_BINARY_DIR}/qt-source.txt @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qt-source.txt DESTINATION licenses)
