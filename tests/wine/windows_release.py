@@ -67,7 +67,9 @@ def make_packages(args, folder):
     check(names == sorted([setup, archive]), "packages made: %s, expected %s and %s" % (names, setup, archive))
     newer_version = newer(args.version)
     newer_made = os.path.join(folder, "newer")
+    # Compressed the quick way: only its version differs.
     subprocess.run([args.cpack, "--config", args.config, "-B", newer_made, "-G", "NSIS",
+                    "-D", "CPACK_NSIS_COMPRESSOR=zlib",
                     "-D", "CPACK_PACKAGE_VERSION=%s" % newer_version,
                     "-D", "CPACK_PACKAGE_FILE_NAME=orvabsl-%s-win64" % newer_version],
                    check=True, capture_output=True)
