@@ -23,25 +23,29 @@ list(APPEND dll_folders $<TARGET_FILE_DIR:Qt6::Core>)
 
 # Qt is used under the LGPL 3, which builds on the GPL 3; Debian's copyright
 # file lists the libraries Qt carries inside its DLLs with their licences.
-get_filename_component(qt_prefix ${Qt6_DIR}/../../.. ABSOLUTE)
+# Beside them: where Qt's source comes from (the Debian source package
+# scripts/build-qt-windows names), the one change made to it and the options
+# it was configured with.
 set(qt_licences
-  LGPL-3.0-only.txt qt-LGPL-3.0-only.txt
-  GPL-3.0-only.txt qt-GPL-3.0-only.txt
-  debian-copyright qt-debian-copyright.txt
+  ${QT6_INSTALL_PREFIX}/LICENSES/LGPL-3.0-only.txt qt-LGPL-3.0-only.txt
+  ${QT6_INSTALL_PREFIX}/LICENSES/GPL-3.0-only.txt qt-GPL-3.0-only.txt
+  ${QT6_INSTALL_PREFIX}/LICENSES/debian-copyright qt-debian-copyright.txt
+  ${PROJECT_SOURCE_DIR}/cmake/qt-windows/qwindowswindow.patch qt-qwindowswindow.patch
+  ${PROJECT_SOURCE_DIR}/cmake/qt-windows/options.cmake qt-options.cmake
 )
 while(qt_licences)
   list(POP_FRONT qt_licences text name)
-  if(NOT EXISTS ${qt_prefix}/LICENSES/${text})
-    message(FATAL_ERROR "The Qt for Windows in ${qt_prefix} has no LICENSES/${text}")
+  if(NOT EXISTS ${text})
+    message(FATAL_ERROR "${text}, which the Windows release carries, is missing")
   endif()
-  install(FILES ${qt_prefix}/LICENSES/${text} DESTINATION licenses RENAME ${name})
+  install(FILES ${text} DESTINATION licenses RENAME ${name})
 endwhile()
-# Where Qt's source comes from: the prebuilt Qt for Windows is built from
-# Debian's qt6-base source package of this version (scripts/build-qt-windows).
-set(ORVA_QT_DEBIAN_SOURCE_VERSION 6.4.2+dfsg-10)
+file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/build-qt-windows ORVA_QT_DEBIAN_SOURCE_VERSION
+  REGEX "^debian_version=" LIMIT_COUNT 1)
+string(REGEX REPLACE "^debian_version=" "" ORVA_QT_DEBIAN_SOURCE_VERSION "${ORVA_QT_DEBIAN_SOURCE_VERSION}")
 if(NOT ORVA_QT_DEBIAN_SOURCE_VERSION MATCHES "^${Qt6_VERSION}\\+")
-  message(FATAL_ERROR "The Qt for Windows found is ${Qt6_VERSION}; the release names the source of "
-    "Qt ${ORVA_QT_DEBIAN_SOURCE_VERSION}: set ORVA_QT_DEBIAN_SOURCE_VERSION in ${CMAKE_CURRENT_LIST_FILE}")
+  message(FATAL_ERROR "The Qt for Windows found is ${Qt6_VERSION}, but scripts/build-qt-windows "
+    "names the source of Qt \"${ORVA_QT_DEBIAN_SOURCE_VERSION}\"")
 endif()
 string(REPLACE "+" "%2B" ORVA_QT_DEBIAN_SOURCE_VERSION_URL ${ORVA_QT_DEBIAN_SOURCE_VERSION})
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/qt-source.txt.in ${CMAKE_CURRENT_BINARY_DIR}/qt-source.txt @ONLY)

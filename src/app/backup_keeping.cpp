@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "credential_box.h"
@@ -14,7 +13,7 @@ namespace {
 constexpr const char* kTextSuffix = ".txt";
 constexpr int kMaxNameTries = 100;
 // Larger files are not settings files; they are never taken as equal.
-constexpr std::streamsize kMaxCompareSize = 1 << 20;
+constexpr size_t kMaxCompareSize = 1 << 20;
 
 std::string withSuffix(const std::string& name, int number) {
   if (number < 2) return name;
@@ -25,14 +24,12 @@ std::string withSuffix(const std::string& name, int number) {
 // The file's lines with every sealed value replaced by what it holds; false
 // when the file cannot be read or a sealed value does not open.
 bool openedLines(const std::string& path, CredentialBox& box, std::string* text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
+  std::string content;
+  if (ReadFileHead(path, kMaxCompareSize + 1, &content) != 0 || content.size() > kMaxCompareSize) return false;
+  std::istringstream file(content);
   std::ostringstream out;
   std::string line;
-  std::streamsize total = 0;
   while (std::getline(file, line)) {
-    total += static_cast<std::streamsize>(line.size()) + 1;
-    if (total > kMaxCompareSize) return false;
     const size_t open = line.find("=\"");
     if (open != std::string::npos && IsSealedValue(std::string_view(line).substr(open + 2))) {
       const size_t close = line.rfind('"');

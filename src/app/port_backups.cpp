@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <vector>
 
 #include "data_folder.h"
 #include "files.h"
@@ -52,9 +51,9 @@ int32_t RecordPortBackup(const std::string& record, const std::string& backupFil
 }
 
 std::string RecordedPortBackup(const std::string& record) {
-  std::ifstream in(record, std::ios::binary);
   std::string name;
-  if (!in || !std::getline(in, name)) return std::string();
+  if (ReadFileHead(record, kMaxRecordLength + 1, &name) != 0) return std::string();
+  name = name.substr(0, name.find('\n'));
   if (name.empty() || name.size() > kMaxRecordLength || name[0] == '.') return std::string();
   for (char c : name) {
     if (!isNamePart(c) && c != '.') return std::string();
@@ -66,9 +65,9 @@ bool BackupRecordedForAnotherPort(const std::string& folder, const std::string& 
                                   const std::string& backupFile) {
   const std::string prefix = name + ".port-";
   const std::string suffix = ".backup";
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string file = entry.path().filename().string();
+  std::vector<std::string> files;
+  FileNamesInFolder(folder, &files);
+  for (const std::string& file : files) {
     if (file.size() < prefix.size() + suffix.size() || file.compare(0, prefix.size(), prefix) != 0 ||
         file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) {
       continue;

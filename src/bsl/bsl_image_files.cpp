@@ -16,32 +16,22 @@
 namespace {
 
 // Image lengths are 32-bit: a file too large to give one counts as memory exhausted.
-constexpr long kLargestFile = 0x3FFFFFFF;
+constexpr uint64_t kLargestFile = 0x3FFFFFFF;
 constexpr uint32_t kDumpWordsPerLine = 8;
 
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-// Reads the whole file into `data`: 1, -60, or a negated errno.
-int32_t readWholeFile(FILE* f, std::string* data) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return -errno;
-  long length = std::ftell(f);
-  if (length < 0) return -errno;
-  if (length > kLargestFile) return kBSLNoMemory;
-  if (std::fseek(f, 0, SEEK_SET) != 0) return -errno;
+// Reads the whole file of `size` bytes into `data`: 1, -60, or a negated
+// errno, with `opened` false when the file did not open. A file that
+// shrinks while it is read ends early.
+int32_t readWholeFile(const std::string& path, uint64_t size, std::string* data, bool* opened) {
+  *opened = true;
+  if (size > kLargestFile) return kBSLNoMemory;
   try {
-    data->resize(static_cast<size_t>(length));
+    data->reserve(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     return kBSLNoMemory;
   }
-  size_t got = std::fread(data->data(), 1, data->size(), f);
-  if (std::ferror(f)) return errno != 0 ? -errno : -EIO;
-  data->resize(got);  // a file that shrank while being read ends early
-  return kBSLOk;
+  const int32_t read = ReadFileHead(path, static_cast<size_t>(size), data, opened);
+  return read < 0 ? read : kBSLOk;
 }
 
 }  // namespace
@@ -51,18 +41,15 @@ int32_t OrvaBSLHost::BSLLoadTIFile(const std::string& path) {
   // A folder is no file: it is refused as reading one is refused, not
   // mistaken for a file too large to hold (some systems open it for
   // reading, others deny the access).
-  const bool folder = IsFolder(path);
-  errno = 0;
-  File file(folder ? nullptr : std::fopen(path.c_str(), "rb"));
-  const int err = folder ? EISDIR : file ? 0 : (errno != 0 ? errno : EIO);
-  if (err != 0) {
-    Log(kLogFailure, "BSLLoadTIFile got error %d trying to open datafile %s", err, path.c_str());
-    return -err;
-  }
-
+  uint64_t size = 0;
+  bool opened = false;
   std::string data;
-  int32_t rc = readWholeFile(file.get(), &data);
-  file.reset();
+  int32_t rc = IsFolder(path) ? -EISDIR : FileSize(path, &size);
+  if (rc == 0) rc = readWholeFile(path, size, &data, &opened);
+  if (rc < 0 && !opened) {
+    Log(kLogFailure, "BSLLoadTIFile got error %d trying to open datafile %s", -rc, path.c_str());
+    return rc;
+  }
   if (rc == kBSLNoMemory) return rc;
   if (rc < 0) {
     Log(kLogFailure, "BSLLoadTIFile failed with error %d (%d ms)", rc, static_cast<int>(DSMilliseconds() - start));
@@ -102,14 +89,6 @@ int32_t OrvaBSLHost::BSLLoadTIFile(const std::string& path) {
 
 int32_t OrvaBSLHost::BSLWriteTIFile(const std::string& path) {
   const uint32_t start = DSMilliseconds();
-  errno = 0;
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    int err = errno != 0 ? errno : EIO;
-    Log(kLogFailure, "BSLWriteTIFile got error %d trying to open datafile %s", err, path.c_str());
-    return -err;
-  }
-
   std::string out;
   out.reserve(imageLength_ + imageLength_ / 16 + 64);
   const char* text = imageText();
@@ -136,13 +115,13 @@ int32_t OrvaBSLHost::BSLWriteTIFile(const std::string& path) {
   }
 
   // A dump that did not reach the disk whole is a failure, not a success.
-  errno = 0;
-  bool written = std::fwrite(out.data(), 1, out.size(), file.get()) == out.size();
-  written = std::fclose(file.release()) == 0 && written;
-  if (!written) {
-    int err = errno != 0 ? errno : EIO;
-    Log(kLogFailure, "BSLWriteTIFile got error %d trying to write datafile %s", err, path.c_str());
-    return -err;
+  bool opened = false;
+  const int32_t written = WriteWholeFile(path, out, &opened);
+  if (written < 0) {
+    Log(kLogFailure, opened ? "BSLWriteTIFile got error %d trying to write datafile %s"
+                            : "BSLWriteTIFile got error %d trying to open datafile %s",
+        -written, path.c_str());
+    return written;
   }
   Log(kLogMilestone, "BSLWriteTIFile wrote file %s (%d ms)", path.c_str(), static_cast<int>(DSMilliseconds() - start));
   return kBSLOk;

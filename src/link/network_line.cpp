@@ -146,6 +146,13 @@ int32_t NetworkLine::Connect(int32_t baud, LineOpenError* error) {
   return sent;
 }
 
+std::string NetworkLine::OpenNotice() const {
+  const int32_t refused = connection_.acknowledgeError();
+  if (refused == 0) return std::string();
+  return "the system does not acknowledge the server's data at once (error " + std::to_string(-refused) +
+         "): its answers may wait for the delayed acknowledgement";
+}
+
 int32_t NetworkLine::AwaitEarlyClose() {
   const uint32_t start = clock_.Milliseconds();
   bool heard = false;

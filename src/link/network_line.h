@@ -52,6 +52,7 @@ class NetworkLine : public SerialLine {
   bool TakesRate(int32_t baud) override;
   int32_t Handle() const override { return connection_.handle(); }
   std::string FailureDetail() const override { return detail_; }
+  std::string OpenNotice() const override;
 
  private:
   bool telnet() const { return name_ && name_->kind == NetworkPortKind::Rfc2217; }

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -19,11 +18,6 @@ bool acceptedLevel(uint32_t level) {
   return level == kLogSilent || level == kLogFailure || level == kLogMilestone ||
          level == kLogDetail || level == kLogTraffic;
 }
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-
 
 }  // namespace
 
@@ -85,30 +79,24 @@ int32_t OrvaLog::LogSize() const {
 
 bool OrvaLog::LogKeepTail(long byteCount) {
   if (byteCount < 0) return false;
-  std::unique_ptr<FILE, FileCloser> log(std::fopen(fileName_.c_str(), "rb"));
-  if (!log || std::fseek(log.get(), 0, SEEK_END) != 0) return false;
-  const long size = std::ftell(log.get());
-  if (size < 0) return false;
-  if (size < byteCount) return true;
+  uint64_t size = 0;
+  if (FileSize(fileName_, &size) != 0) return false;
+  if (size < static_cast<uint64_t>(byteCount)) return true;
 
   // The kept part starts just after the first line feed from size - n on.
-  if (std::fseek(log.get(), size - byteCount, SEEK_SET) != 0) return false;
-  int c;
-  while ((c = std::fgetc(log.get())) != EOF && c != '\n') {
-  }
-  const long keptFrom = std::ftell(log.get());
-  if (std::ferror(log.get()) || keptFrom < 0) return false;
-
-  // Any failure from here on leaves the log as it was.
-  std::vector<char> kept;
+  // Any failure leaves the log as it was.
+  std::string tail;
   try {
-    kept.resize(static_cast<size_t>(size - keptFrom));
+    if (ReadFileFrom(fileName_, size - static_cast<uint64_t>(byteCount), static_cast<size_t>(byteCount), &tail) != 0) {
+      return false;
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (std::fread(kept.data(), 1, kept.size(), log.get()) != kept.size()) return false;
-  log.reset();
+  const size_t lineFeed = tail.find('\n');
+  const std::string_view kept =
+      lineFeed == std::string::npos ? std::string_view() : std::string_view(tail).substr(lineFeed + 1);
 
   // The log is replaced whole: the old file is never missing.
-  return ReplaceFileContent(fileName_, std::string_view(kept.data(), kept.size())) == 0;
+  return ReplaceFileContent(fileName_, kept) == 0;
 }

@@ -81,6 +81,9 @@ int32_t OrvaSerial::DSOpen(const std::string& portName, int32_t baud) {
   LineOpenError error;
   const int32_t opened = line->Open(rate, &error);
   openFailure_ = error.kind;
+  if (const int32_t queues = line->QueueSizeError(); queues < 0) {
+    LogPort(kLogTraffic, "DSOpen failed to set buffer size on comm port (error %d)", -queues);
+  }
   if (opened < 0) {
     switch (error.step) {
       case LineOpenStep::Device:
@@ -92,6 +95,9 @@ int32_t OrvaSerial::DSOpen(const std::string& portName, int32_t baud) {
       case LineOpenStep::ApplySettings:
         LogPort(kLogFailure, "DSOpen failed to apply DCB on comm port (error %d)", -opened);
         break;
+      case LineOpenStep::Timeouts:
+        LogPort(kLogFailure, "DSOpen failed to set timeouts on comm port (error %d)", -opened);
+        break;
     }
     LogLineDetail(*line, "DSOpen");
     return opened;
@@ -99,6 +105,9 @@ int32_t OrvaSerial::DSOpen(const std::string& portName, int32_t baud) {
   baudRate_ = rate;
   line_ = std::move(line);
   if (!line_->ModemLinesRaised()) LogPort(kLogMilestone, "DSOpen could not raise DTR and RTS on comm port");
+  if (const std::string notice = line_->OpenNotice(); !notice.empty()) {
+    LogPort(kLogMilestone, "DSOpen: %s", notice.c_str());
+  }
 
   if (!readBuffer_) {
     readBuffer_ = new (std::nothrow) char[kReadBufferSize];
@@ -135,6 +144,9 @@ int32_t OrvaSerial::DSWrite(const void* bytes, uint32_t count, uint32_t* written
     LogClosed("DSWrite tried to write to a closed port");
     return kSerialPortFailed;
   }
+  // The whole write's deadline, 10 ms a byte + 100 ms, is kept here across
+  // partial writes of at most 100 ms each instead of by the port's own write
+  // time-out, so that the front end's events run while a long write goes out.
   const uint32_t limitMs = kWriteConstantMs + kWriteMsPerByte * count;
   const uint32_t start = DSMilliseconds();
   const char* data = static_cast<const char*>(bytes);

@@ -1,5 +1,7 @@
 // Files the updater keeps (the log, settings backups, port records, the key
-// file), by path. Every call returns 0 or a negated system error number;
+// file) and the files the user names (firmware files, dumps), by path in
+// UTF-8 on every system (on Windows through the wide-character calls, so
+// that names outside the system's code page open too). Every call returns 0 or a negated system error number;
 // a file that must not be lost is replaced whole or not at all.
 #pragma once
 
@@ -8,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Appends `bytes` in one write, making the file (readable by its owner only)
 // when it is missing. Lines written so by several runs never interleave.
@@ -19,8 +22,13 @@ int32_t FileSize(const std::string& path, uint64_t* size);
 // When the file (not what a link names) was last written, in `when`.
 int32_t FileModifiedTime(const std::string& path, std::time_t* when);
 
-// Reads the file, at most `limit` bytes of it, into `content`.
-int32_t ReadFileHead(const std::string& path, size_t limit, std::string* content);
+// Reads the file, at most `limit` bytes of it, into `content`; `opened`
+// (when given) tells a file that did not open from one that failed to read.
+int32_t ReadFileHead(const std::string& path, size_t limit, std::string* content, bool* opened = nullptr);
+
+// Reads the file from byte `offset` on, at most `limit` bytes of it, into
+// `content` (empty when the file is shorter than `offset`).
+int32_t ReadFileFrom(const std::string& path, uint64_t offset, size_t limit, std::string* content);
 
 // Reads a regular file the user chose, never through a symbolic link and
 // without waiting on a named pipe: at most `limit` bytes of it. A folder
@@ -48,6 +56,17 @@ int32_t ReplaceFileContent(const std::string& path, std::string_view content, Re
 // that name is there (-EEXIST): written whole under a name of its own first,
 // so no one ever reads it half written.
 int32_t PlaceNewFile(const std::string& path, std::string_view content);
+
+// Writes `content` as the whole file, in place: the file is made when
+// missing (with the permissions the user's files get) and cut to `content`
+// when there. For files the user names, which keep their place and access.
+// `opened` (when given) tells a file that could not be made or opened from
+// one that failed to write.
+int32_t WriteWholeFile(const std::string& path, std::string_view content, bool* opened = nullptr);
+
+// The names (without the folder) of the entries in `folder`, "." and ".."
+// left out, into `names`.
+int32_t FileNamesInFolder(const std::string& folder, std::vector<std::string>* names);
 
 // Gives the file `from` the name `to`, replacing a file of that name.
 int32_t MoveFileOver(const std::string& from, const std::string& to);

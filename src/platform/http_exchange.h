@@ -4,8 +4,9 @@
 // decides how much of the answer's body is read and how long the request may
 // wait. Redirects are followed, never from https to plain http; https
 // answers pass the system's certificate checks. A request waits for its
-// answer in the calling thread (running Qt's event loop meanwhile, where
-// there is one).
+// answer in the calling thread, which keeps its events going meanwhile: Qt's
+// event loop runs on Linux; on Windows the system's calls run on a thread of
+// the request's own while the calling thread runs the watcher's Wait.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +48,10 @@ class HttpWatcher {
   // Milliseconds the request may wait for its next transfer before the
   // exchange asks again; 0 ends the request at once (timedOut).
   virtual uint32_t Patience() = 0;
+  // The request waits on a thread of its own: the calling thread may run its
+  // events for at most `ms` (returning early is fine). Not called where the
+  // system's facility runs the calling thread's event loop itself.
+  virtual void Wait(uint32_t ms) = 0;
 };
 
 struct HttpOutcome {
@@ -61,10 +66,13 @@ class HttpExchange {
  public:
   virtual ~HttpExchange() = default;
   // Runs one request to its end: the whole answer read, the watcher
-  // satisfied, a failure, a time-out or Abort.
+  // satisfied, a failure, a time-out or Abort. A second request started
+  // while one waits (from the events the first lets run) runs to its own end
+  // first; the first then goes on.
   virtual HttpOutcome Run(const HttpRequest& request, HttpWatcher& watcher) = 0;
-  // Closes the connection of the running request, which then fails; may be
-  // called from the watcher's calls.
+  // Ends every running request of the exchange, which then fails at once;
+  // may be called from the watcher's calls and from the events run while a
+  // request waits.
   virtual void Abort() = 0;
 };
 

@@ -20,8 +20,8 @@ enum class LineOpenFailure {
 };
 
 // The step of an open that failed: taking the device, reading its line
-// settings, or applying them.
-enum class LineOpenStep { Device, ReadSettings, ApplySettings };
+// settings, applying them, or setting the driver's time-outs.
+enum class LineOpenStep { Device, ReadSettings, ApplySettings, Timeouts };
 
 struct LineOpenError {
   LineOpenFailure kind = LineOpenFailure::None;
@@ -65,6 +65,12 @@ class SerialLine {
   // Whether the open raised DTR and RTS. A line that has no modem lines (a
   // pseudo-terminal seen as a COM port) refuses them and works without.
   virtual bool ModemLinesRaised() const { return true; }
+  // The negated system error of setting the driver's queue sizes at the
+  // open, which the line works without; 0 when set or the line has none.
+  virtual int32_t QueueSizeError() const { return 0; }
+  // What the open went on without (a request the system refused), for the
+  // log; "" when nothing.
+  virtual std::string OpenNotice() const { return std::string(); }
   // What the line knows of its last failure beyond the number (the far
   // end's words, why a rate was refused), for the log; "" when nothing.
   virtual std::string FailureDetail() const { return std::string(); }

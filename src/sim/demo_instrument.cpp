@@ -15,12 +15,17 @@ SimOptions DemoInstrumentOptions(bool pace) {
   return options;
 }
 
-std::unique_ptr<SimHost> MakeDemoInstrument(bool pace, [[maybe_unused]] LineClock& clock) {
+std::unique_ptr<SimHost> MakeVirtualInstrument(const SimOptions& options, [[maybe_unused]] const std::string& name,
+                                               [[maybe_unused]] LineClock& clock) {
 #if ORVA_SIM_PSEUDO_TERMINALS
-  return std::make_unique<OrvaSim>(DemoInstrumentOptions(pace));
+  return std::make_unique<OrvaSim>(options);
 #else
-  return std::make_unique<MemorySim>(DemoInstrumentOptions(pace), "demo", clock);
+  return std::make_unique<MemorySim>(options, name, clock);
 #endif
+}
+
+std::unique_ptr<SimHost> MakeDemoInstrument(bool pace, LineClock& clock) {
+  return MakeVirtualInstrument(DemoInstrumentOptions(pace), "demo", clock);
 }
 
 std::string DemoPortDisplayName(const SimHost& sim) { return sim.ListedName() + " Virtual HandRead (demo)"; }

@@ -15,10 +15,14 @@ inline constexpr const char* kDemoFirmwareVersion = "1.37";
 // `pace`: the line runs at its real speed.
 SimOptions DemoInstrumentOptions(bool pace);
 
-// The demo's instrument, not yet started: on a pseudo-terminal served by a
-// thread of its own where the system has them, else on the port in memory
-// "memory:demo", which answers on the host's thread and keeps the time of
-// `clock` (the clock the host's links keep; it must outlive the instrument).
+// A virtual instrument with `options`, not yet started: on a pseudo-terminal
+// served by a thread of its own where the system has them, else on the port
+// in memory "memory:<name>", which answers on the host's thread and keeps the
+// time of `clock` (the clock the host's links keep; it must outlive the
+// instrument).
+std::unique_ptr<SimHost> MakeVirtualInstrument(const SimOptions& options, const std::string& name, LineClock& clock);
+
+// The demo's instrument, not yet started: a virtual instrument named "demo".
 std::unique_ptr<SimHost> MakeDemoInstrument(bool pace, LineClock& clock);
 
 // What the port list shows for the demo's port: "<port> Virtual HandRead (demo)".

@@ -59,6 +59,8 @@ class GuardedWatcher : public HttpWatcher {
   }
   void Body(std::string_view piece) override { guard_.Take(piece, DSMilliseconds()); }
   uint32_t Patience() override { return guard_.UntilNextLimit(DSMilliseconds()); }
+  // The window's events run while a request waits (a plain wait elsewhere).
+  void Wait(uint32_t ms) override { DSRunEventPump(SystemClock(), ms); }
 
   // The progress ends with the request.
   void Finish() {

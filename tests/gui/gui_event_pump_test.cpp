@@ -23,6 +23,10 @@ TEST_F(MainWindowTest, LongPauseRunsTheWindowsEventsMeanwhile) {
 }
 
 TEST_F(MainWindowTest, PumpTakesAnyRemainingTimeAndReturnsInIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "wine's timers overrun a turn by tens of milliseconds on a loaded machine; "
+                  "the bound is checked in the Linux builds";
+#endif
   struct Case {
     uint32_t remainingMs;
     uint32_t longestMs;

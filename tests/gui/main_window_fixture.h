@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "frm_main.h"
-#include "orva_sim.h"
+#include "demo_instrument.h"
+#include "line_clock.h"
 #include "updater_test_base.h"
 
 struct ShownDialog {
@@ -40,7 +41,7 @@ class MainWindowTest : public UpdaterTestBase {
   }
 
   std::unique_ptr<TfrmMain> frm;
-  std::unique_ptr<OrvaSim> sim;
+  std::unique_ptr<SimHost> sim;
   std::vector<ShownDialog> dialogs;
   int versionChecks = 0;
 
@@ -77,9 +78,9 @@ class MainWindowTest : public UpdaterTestBase {
     SimOptions options;
     options.version = "1.37";
     options.timeScale = 0.05;
-    sim = std::make_unique<OrvaSim>(options);
+    sim = MakeVirtualInstrument(options, "gui", SystemClock());
     ASSERT_EQ(sim->Start(), 1);
-    frm->app().AddExtraPort(sim->SlavePath(), sim->SlaveName() + " Virtual");
+    frm->app().AddExtraPort(sim->PortName(), sim->ListedName() + " Virtual");
   }
 
   bool RunEnded() {
@@ -105,9 +106,14 @@ class MainWindowTest : public UpdaterTestBase {
   }
 
  private:
+  // Every line of the box's text on a line of its own, unless the box is as
+  // wide as it may be (three quarters of the screen): under wine the offscreen
+  // platform's fall-back font draws the texts twice as wide as a desktop does.
   static bool LinesWhole(const QMessageBox& box) {
     const auto* label = box.findChild<QLabel*>("qt_msgbox_label");
     if (!label) return false;
+    const int widest = box.screen()->availableGeometry().width() * 3 / 4;
+    if (label->minimumWidth() >= widest) return true;
     const QFontMetrics metrics(label->font());
     for (const QString& line : box.text().split('\n')) {
       if (metrics.horizontalAdvance(line) > label->contentsRect().width()) return false;

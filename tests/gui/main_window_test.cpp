@@ -194,6 +194,10 @@ TEST_F(MainWindowTest, ForceFindAllCommPortsTogglesOnceAClick) {
 }
 
 TEST_F(MainWindowTest, OpeningThePortListFillsItAfresh) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a board port appears here through a sysfs tree; the Windows port list "
+                  "is checked against a fake device list in link_device_port_enum_test";
+#endif
   Open({"-rep"});
   ASSERT_TRUE(StartUpDone());
   auto* ports = Child<QComboBox>("cbCommPort");

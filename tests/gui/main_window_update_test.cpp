@@ -18,7 +18,7 @@ TEST_F(MainWindowTest, EnterStartsTheUpdateAndAfterItPressesClose) {
   ASSERT_TRUE(StartUpDone());
   Plug();
   auto* ports = Child<QComboBox>("cbCommPort");
-  EXPECT_EQ(ports->currentText().toStdString(), sim->SlaveName() + " Virtual");
+  EXPECT_EQ(ports->currentText().toStdString(), sim->ListedName() + " Virtual");
   ASSERT_TRUE(Child<QPushButton>("btnStart")->isEnabled());
   dialogs.clear();
 
@@ -40,7 +40,7 @@ TEST_F(MainWindowTest, EnterStartsTheUpdateAndAfterItPressesClose) {
 
   QTest::keyClick(frm.get(), Qt::Key_Return);
   EXPECT_FALSE(frm->isVisible());
-  EXPECT_EQ(settings.ReadString("CommPort"), sim->SlavePath());
+  EXPECT_EQ(settings.ReadString("CommPort"), sim->PortName());
 }
 
 TEST_F(MainWindowTest, CloseDuringTheRunIsRefusedAndTheRunGoesOn) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,10 +74,23 @@ int32_t FileModifiedTime(const std::string& path, std::time_t* when) {
   return 0;
 }
 
-int32_t ReadFileHead(const std::string& path, size_t limit, std::string* content) {
+int32_t ReadFileHead(const std::string& path, size_t limit, std::string* content, bool* opened) {
+  content->clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (opened) *opened = fd >= 0;
+  if (fd < 0) return -errno;
+  return readHead(fd, limit, content);
+}
+
+int32_t ReadFileFrom(const std::string& path, uint64_t offset, size_t limit, std::string* content) {
   content->clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -errno;
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    const int32_t error = -errno;
+    ::close(fd);
+    return error;
+  }
   return readHead(fd, limit, content);
 }
 
@@ -132,6 +146,29 @@ int32_t PlaceNewFile(const std::string& path, std::string_view content) {
   if (::close(fd) != 0 && result == 0) result = -errno;
   if (result == 0 && ::link(temporary.c_str(), path.c_str()) != 0) result = -errno;
   ::unlink(temporary.c_str());
+  return result;
+}
+
+int32_t WriteWholeFile(const std::string& path, std::string_view content, bool* opened) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (opened) *opened = fd >= 0;
+  if (fd < 0) return -errno;
+  int32_t result = writeAll(fd, content);
+  if (::close(fd) != 0 && result == 0) result = -errno;
+  return result;
+}
+
+int32_t FileNamesInFolder(const std::string& folder, std::vector<std::string>* names) {
+  names->clear();
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return -errno;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  const int32_t result = -errno;
+  ::closedir(listing);
   return result;
 }
 

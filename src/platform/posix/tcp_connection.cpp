@@ -1,7 +1,6 @@
 #include "tcp_connection.h"
 
 #include <cerrno>
-#include <chrono>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -11,43 +10,51 @@
 
 namespace {
 
-TcpFailure FailureOf(int err) {
-  switch (err) {
-    case ECONNREFUSED: return TcpFailure::Refused;
-    case ENETUNREACH:
-    case EHOSTUNREACH:
-    case ENETDOWN:
-    case EHOSTDOWN:
-    case ETIMEDOUT: return TcpFailure::Unreachable;
-    default: return TcpFailure::Other;
-  }
-}
-
 // Acknowledges what arrives at once instead of after the delayed
 // acknowledgement's wait: a server that holds its next small segment until
 // the last one is acknowledged (Nagle's rule) then sends it at once. The
 // system clears the setting by itself, so it is made again after each read.
-void AcknowledgeAtOnce(int s) {
+// 0, or the negated error of a system that refuses it.
+int32_t AcknowledgeOnSocket(int s) {
 #ifdef TCP_QUICKACK
   const int on = 1;
-  ::setsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+  return ::setsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) == 0 ? 0 : -errno;
 #else
   (void)s;
+  return 0;
 #endif
 }
 
-uint32_t MsSince(std::chrono::steady_clock::time_point start) {
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+// The numeric address (as the resolver gives it) and port as the system
+// takes them: a list of one, to be freed by the caller, or nullptr.
+addrinfo* NumericAddress(const std::string& address, uint16_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  return ::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) == 0 ? found : nullptr;
 }
 
-// Connects a new non-blocking socket to one address within `ms`: the socket,
-// or -1 with the error in `err`.
-int ConnectOne(const addrinfo& address, uint32_t ms, int* err) {
+}  // namespace
+
+int32_t TcpConnection::StartNetworking() { return 0; }
+
+int32_t TcpConnection::AcknowledgeAtOnce() { return AcknowledgeOnSocket(static_cast<int>(socket_)); }
+
+TcpConnection::SocketHandle TcpConnection::ConnectAddress(const std::string& numeric, uint16_t port, uint32_t ms,
+                                                          int* err) {
+  addrinfo* found = NumericAddress(numeric, port);
+  if (!found) {
+    *err = EINVAL;
+    return kNoSocket;
+  }
+  const addrinfo& address = *found;
   const int s = ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
   if (s < 0) {
     *err = errno;
-    return -1;
+    ::freeaddrinfo(found);
+    return kNoSocket;
   }
   *err = 0;
   if (::connect(s, address.ai_addr, address.ai_addrlen) != 0) {
@@ -69,62 +76,48 @@ int ConnectOne(const addrinfo& address, uint32_t ms, int* err) {
       }
     }
   }
+  ::freeaddrinfo(found);
   if (*err != 0) {
     ::close(s);
-    return -1;
+    return kNoSocket;
   }
   // Frames are written whole; each goes out at once instead of waiting for
   // the acknowledgement of the one before.
   const int on = 1;
   ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  AcknowledgeAtOnce(s);
   return s;
 }
 
-}  // namespace
-
-TcpConnection::~TcpConnection() { Close(); }
-
-int32_t TcpConnection::Connect(const std::string& host, uint16_t port, uint32_t timeoutMs, TcpFailure* failure) {
-  Close();
-  *failure = TcpFailure::None;
-  const auto start = std::chrono::steady_clock::now();
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_ADDRCONFIG;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  const int resolved = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-  if (resolved != 0) {
-    const int err = resolved == EAI_SYSTEM ? errno : EINVAL;
-    *failure = (resolved == EAI_NONAME || resolved == EAI_FAIL || resolved == EAI_NODATA || resolved == EAI_AGAIN)
-                   ? TcpFailure::UnknownHost
-                   : TcpFailure::Other;
-    return -(err != 0 ? err : EINVAL);
-  }
-  int err = ETIMEDOUT;
-  for (const addrinfo* address = found; address; address = address->ai_next) {
-    const uint32_t elapsed = MsSince(start);
-    if (elapsed >= timeoutMs) {
-      err = ETIMEDOUT;
-      break;
+HostResolver SystemResolver() {
+  return [](const std::string& host, std::vector<std::string>* addresses, TcpFailure* failure) -> int32_t {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_ADDRCONFIG;
+    addrinfo* found = nullptr;
+    const int resolved = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (resolved != 0) {
+      const int err = resolved == EAI_SYSTEM ? errno : EINVAL;
+      *failure = (resolved == EAI_NONAME || resolved == EAI_FAIL || resolved == EAI_NODATA || resolved == EAI_AGAIN)
+                     ? TcpFailure::UnknownHost
+                     : TcpFailure::Other;
+      return -(err != 0 ? err : EINVAL);
     }
-    socket_ = ConnectOne(*address, timeoutMs - elapsed, &err);
-    if (socket_ >= 0) break;
-  }
-  ::freeaddrinfo(found);
-  if (socket_ < 0) {
-    *failure = FailureOf(err);
-    return -err;
-  }
-  return 1;
+    for (const addrinfo* address = found; address; address = address->ai_next) {
+      char text[NI_MAXHOST];
+      if (::getnameinfo(address->ai_addr, address->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0) {
+        addresses->push_back(text);
+      }
+    }
+    ::freeaddrinfo(found);
+    return 1;
+  };
 }
 
 int32_t TcpConnection::Send(const char* bytes, uint32_t count) {
-  if (socket_ < 0) return -EBADF;
+  if (socket_ == kNoSocket) return -EBADF;
   for (;;) {
-    const ssize_t n = ::send(socket_, bytes, count, MSG_NOSIGNAL);
+    const ssize_t n = ::send(static_cast<int>(socket_), bytes, count, MSG_NOSIGNAL);
     if (n >= 0) return static_cast<int32_t>(n);
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
@@ -133,12 +126,12 @@ int32_t TcpConnection::Send(const char* bytes, uint32_t count) {
 }
 
 int32_t TcpConnection::Receive(char* destination, uint32_t capacity) {
-  if (socket_ < 0) return -EBADF;
+  if (socket_ == kNoSocket) return -EBADF;
   if (capacity == 0) return 0;
   for (;;) {
-    const ssize_t n = ::recv(socket_, destination, capacity, 0);
+    const ssize_t n = ::recv(static_cast<int>(socket_), destination, capacity, 0);
     if (n > 0) {
-      AcknowledgeAtOnce(socket_);
+      AcknowledgeOnSocket(static_cast<int>(socket_));
       return static_cast<int32_t>(n);
     }
     if (n == 0) return -ECONNRESET;
@@ -149,8 +142,8 @@ int32_t TcpConnection::Receive(char* destination, uint32_t capacity) {
 }
 
 int32_t TcpConnection::WaitReady(TcpDirection direction, uint32_t ms) {
-  if (socket_ < 0) return -EBADF;
-  pollfd p{socket_, static_cast<short>(direction == TcpDirection::Receive ? POLLIN : POLLOUT), 0};
+  if (socket_ == kNoSocket) return -EBADF;
+  pollfd p{static_cast<int>(socket_), static_cast<short>(direction == TcpDirection::Receive ? POLLIN : POLLOUT), 0};
   const int ready = ::poll(&p, 1, static_cast<int>(ms));
   if (ready < 0) return errno == EINTR ? 0 : -errno;
   if (ready == 0) return 0;
@@ -159,7 +152,8 @@ int32_t TcpConnection::WaitReady(TcpDirection direction, uint32_t ms) {
 }
 
 void TcpConnection::Close() {
-  if (socket_ < 0) return;
-  ::close(socket_);
-  socket_ = -1;
+  if (socket_ == kNoSocket) return;
+  ::close(static_cast<int>(socket_));
+  socket_ = kNoSocket;
+  acknowledgeError_ = 0;
 }

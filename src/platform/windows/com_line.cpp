@@ -1,6 +1,7 @@
 #include "com_line.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <windows.h>
 
@@ -9,34 +10,18 @@
 
 namespace {
 
-// Longest a write waits for the driver to take its bytes; the link writes in
-// slices and keeps its own deadline.
+// Longest a write waits for the driver to take its bytes. The port's write
+// time-out is this slice alone, not 10 ms a byte + 100 ms for the whole
+// write: the link (OrvaSerial::DSWrite) keeps that deadline itself across
+// partial writes of at most 100 ms each, so that the window runs its events
+// between them while a long write goes out.
 constexpr DWORD kWriteWaitMs = 100;
+// The driver's input and output queues, in bytes.
+constexpr DWORD kQueueBytes = 2048;
 // Most bytes one wait for input takes from the port.
 constexpr DWORD kArrivalChunk = 4096;
 
 int32_t lastError() { return -static_cast<int32_t>(GetLastError()); }
-
-// Raw 8N1 at `baud` without flow control, with DTR and RTS up.
-void setLine(DCB* dcb, int32_t baud) {
-  dcb->BaudRate = static_cast<DWORD>(baud);
-  dcb->ByteSize = 8;
-  dcb->Parity = NOPARITY;
-  dcb->StopBits = ONESTOPBIT;
-  dcb->fBinary = TRUE;
-  dcb->fParity = FALSE;
-  dcb->fOutxCtsFlow = FALSE;
-  dcb->fOutxDsrFlow = FALSE;
-  dcb->fDtrControl = DTR_CONTROL_ENABLE;
-  dcb->fDsrSensitivity = FALSE;
-  dcb->fTXContinueOnXoff = TRUE;
-  dcb->fOutX = FALSE;
-  dcb->fInX = FALSE;
-  dcb->fErrorChar = FALSE;
-  dcb->fNull = FALSE;
-  dcb->fRtsControl = RTS_CONTROL_ENABLE;
-  dcb->fAbortOnError = FALSE;
-}
 
 // Opens the port unshared, as Windows allows one holder of a COM port.
 HANDLE openUnshared(const std::wstring& path) {
@@ -98,6 +83,10 @@ int32_t ComLine::Open(int32_t baud, LineOpenError* error) {
     error->kind = ComOpenFailure(code);
     return -static_cast<int32_t>(code);
   }
+  handle_ = port;
+  // Queues the driver cannot size are only noted: the port works with its own.
+  queueSizeError_ = SetupComm(port, kQueueBytes, kQueueBytes) ? 0 : lastError();
+  modemLines_ = ModemLinesAtOpen::Raised;
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   int32_t failed = 0;
@@ -106,32 +95,32 @@ int32_t ComLine::Open(int32_t baud, LineOpenError* error) {
     error->step = LineOpenStep::ReadSettings;
   } else {
     error->step = LineOpenStep::ApplySettings;
-    setLine(&dcb, baud);
+    SetOpenLine(&dcb, baud);
     if (!SetCommState(port, &dcb)) {
       // A line without modem lines (wine on a pseudo-terminal) refuses to
       // raise DTR and RTS: the line works without them.
-      dcb.fDtrControl = DTR_CONTROL_DISABLE;
-      dcb.fRtsControl = RTS_CONTROL_DISABLE;
+      DropModemLines(&dcb);
       if (!SetCommState(port, &dcb)) failed = lastError();
-      modemLinesRaised_ = false;
+      modemLines_ = ModemLinesAtOpen::RefusedByDriver;
     }
   }
-  if (failed != 0) {
-    error->kind = LineOpenFailure::Other;
-    CloseHandle(port);
-    return failed;
-  }
-  handle_ = port;
-  if (modemLinesRaised_) {
-    modemLinesRaised_ = EscapeCommFunction(port, SETDTR) && EscapeCommFunction(port, SETRTS);
-  }
-  if (!SetReadWait(0)) {
+  if (failed == 0 && !SetReadWait(0)) {
     failed = lastError();
+    error->step = LineOpenStep::Timeouts;
+  }
+  if (failed != 0) {
     error->kind = LineOpenFailure::Other;
     CloseHandle(port);
     handle_ = INVALID_HANDLE_VALUE;
     return failed;
   }
+  if (modemLines_ == ModemLinesAtOpen::Raised &&
+      !(EscapeCommFunction(port, SETDTR) && EscapeCommFunction(port, SETRTS))) {
+    modemLines_ = ModemLinesAtOpen::RaiseFailed;
+  }
+  // A line error left from the port's last holder would stop the first read.
+  DWORD lineErrors = 0;
+  ClearCommError(port, &lineErrors, nullptr);
   PurgeComm(port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
   arrived_.clear();
   pendingError_ = 0;
@@ -174,10 +163,9 @@ int32_t ComLine::Unsent() {
   DWORD errors = 0;
   COMSTAT status{};
   if (!ClearCommError(handle_, &errors, &status)) return lastError();
-  if (status.cbOutQue == 0) return 0;
-  // Waits until the driver has sent what it holds.
-  if (!FlushFileBuffers(handle_)) return lastError();
-  return 0;
+  // The link waits for the count to reach 0 within the write's deadline,
+  // as it does on every line (a drain by the driver would have no bound).
+  return static_cast<int32_t>(std::min<DWORD>(status.cbOutQue, INT32_MAX));
 }
 
 int32_t ComLine::WaitReady(LineDirection direction, uint32_t ms) {
@@ -214,15 +202,15 @@ void ComLine::PurgeInput() {
 }
 
 int32_t ComLine::SetRate(int32_t baud) {
-  DCB dcb{};
-  dcb.DCBlength = sizeof dcb;
-  if (!GetCommState(handle_, &dcb)) return lastError();
-  dcb.BaudRate = static_cast<DWORD>(baud);
-  if (!modemLinesRaised_) {
-    dcb.fDtrControl = DTR_CONTROL_DISABLE;
-    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+  DCB current{};
+  current.DCBlength = sizeof current;
+  if (!GetCommState(handle_, &current)) return lastError();
+  int32_t failed = 0;
+  for (DCB dcb : RateChangeSettings(current, baud, modemLines_)) {
+    if (SetCommState(handle_, &dcb)) return 0;
+    failed = lastError();
   }
-  return SetCommState(handle_, &dcb) ? 0 : lastError();
+  return failed;
 }
 
 int32_t ComLine::Handle() const { return static_cast<int32_t>(reinterpret_cast<intptr_t>(handle_)); }

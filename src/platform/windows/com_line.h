@@ -5,6 +5,7 @@
 #include <vector>
 #include <windows.h>
 
+#include "com_line_settings.h"
 #include "serial_line.h"
 
 class ComLine : public SerialLine {
@@ -21,7 +22,8 @@ class ComLine : public SerialLine {
   void PurgeInput() override;
   int32_t SetRate(int32_t baud) override;
   int32_t Handle() const override;
-  bool ModemLinesRaised() const override { return modemLinesRaised_; }
+  bool ModemLinesRaised() const override { return modemLines_ == ModemLinesAtOpen::Raised; }
+  int32_t QueueSizeError() const override { return queueSizeError_; }
 
  private:
   // How long a read waits for its first byte: 0 returns at once.
@@ -33,7 +35,8 @@ class ComLine : public SerialLine {
   std::vector<char> arrived_;
   // A failure met by a wait for input, reported by the next Read.
   int32_t pendingError_ = 0;
-  bool modemLinesRaised_ = true;
+  ModemLinesAtOpen modemLines_ = ModemLinesAtOpen::Raised;
+  int32_t queueSizeError_ = 0;
 };
 
 // The kind of a failure to open a port, from its Windows error code.

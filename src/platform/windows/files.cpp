@@ -119,11 +119,23 @@ int32_t FileModifiedTime(const std::string& path, std::time_t* when) {
   return 0;
 }
 
-int32_t ReadFileHead(const std::string& path, size_t limit, std::string* content) {
+int32_t ReadFileHead(const std::string& path, size_t limit, std::string* content, bool* opened) {
+  content->clear();
+  FileHandle file(CreateFileW(WideText(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (opened) *opened = file.valid();
+  if (!file.valid()) return LastNegatedErrorNumber();
+  return readHead(file.get(), limit, content);
+}
+
+int32_t ReadFileFrom(const std::string& path, uint64_t offset, size_t limit, std::string* content) {
   content->clear();
   FileHandle file(CreateFileW(WideText(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastNegatedErrorNumber();
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN)) return LastNegatedErrorNumber();
   return readHead(file.get(), limit, content);
 }
 
@@ -185,6 +197,34 @@ int32_t PlaceNewFile(const std::string& path, std::string_view content) {
     result = LastNegatedErrorNumber();
   }
   if (result != 0) DeleteFileW(temporary.c_str());
+  return result;
+}
+
+int32_t WriteWholeFile(const std::string& path, std::string_view content, bool* opened) {
+  FileHandle file(CreateFileW(WideText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (opened) *opened = file.valid();
+  if (!file.valid()) return LastNegatedErrorNumber();
+  const int32_t result = writeAll(file.get(), content);
+  const int32_t closed = file.Close();
+  return result != 0 ? result : closed;
+}
+
+int32_t FileNamesInFolder(const std::string& folder, std::vector<std::string>* names) {
+  names->clear();
+  WIN32_FIND_DATAW found{};
+  const HANDLE listing = FindFirstFileW((WideText(folder) + L"\\*").c_str(), &found);
+  if (listing == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : NegatedErrorNumber(error);
+  }
+  int32_t result = 0;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names->push_back(Utf8Text(name));
+  } while (FindNextFileW(listing, &found));
+  if (GetLastError() != ERROR_NO_MORE_FILES) result = LastNegatedErrorNumber();
+  FindClose(listing);
   return result;
 }
 
