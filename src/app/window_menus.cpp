@@ -2,12 +2,29 @@
 // Help and About boxes, the data-erase warning, and the two message boxes
 // every failure and question goes through.
 #include "maker_contact.h"
+#include "program_file_version.h"
 #include "updater_app.h"
 #include "updater_notices.h"
 
 #ifndef ORVA_VERSION
 #define ORVA_VERSION "Unknown"
 #endif
+
+namespace {
+
+// The version About names: what the program file states where the system
+// keeps a version there ("Unknown" when it cannot be read), else the build's.
+std::string aboutVersion() {
+  std::string version;
+  switch (ReadProgramFileVersion(&version)) {
+    case ProgramFileVersion::kRead: return version;
+    case ProgramFileVersion::kUnreadable: return "Unknown";
+    case ProgramFileVersion::kNotKept: break;
+  }
+  return ORVA_VERSION;
+}
+
+}  // namespace
 
 void UpdaterApp::ErrorOK(const std::string& text, const std::string& title, MessageKind kind) {
   window_.ShowMessage(text, title, kind);
@@ -102,7 +119,7 @@ std::string UpdaterApp::HelpText() const {
 void UpdaterApp::Help2Click() { ErrorOK(HelpText(), "Help", MessageKind::kNone); }
 
 std::string UpdaterApp::AboutText() const {
-  return window_.Caption() + "\nVersion " + ORVA_VERSION + "\n\n" + kOwnershipNotice;
+  return window_.Caption() + "\nVersion " + aboutVersion() + "\n\n" + kOwnershipNotice;
 }
 
 void UpdaterApp::About1Click() {

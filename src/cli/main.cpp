@@ -3,9 +3,12 @@
 #include <vector>
 
 #include "cli_app.h"
+#include "console.h"
 #include "program_arguments.h"
 
 int main(int argc, char** argv) {
+  // Friendly names and paths in any language print as they are.
+  const ConsoleUtf8Output utf8Output;
   const std::vector<std::string> arguments = ProgramArguments(argc, argv);
   std::vector<const char*> words;
   for (const std::string& argument : arguments) words.push_back(argument.c_str());

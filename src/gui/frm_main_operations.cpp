@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "frm_main.h"
+#include "message_beep.h"
 #include "message_box_width.h"
 #include "port_combo_box.h"
 
@@ -138,7 +139,7 @@ void TfrmMain::RepaintAndProcess() {
   QApplication::processEvents();
 }
 
-void TfrmMain::Beep(MessageKind) { QApplication::beep(); }
+void TfrmMain::Beep(MessageKind kind) { BeepMessage(SoundOf(kind)); }
 
 int TfrmMain::RunModal(QDialog& dialog) {
   if (dialogHook_) {

@@ -23,6 +23,7 @@
 #include "feedback_opening.h"
 #include "feedback_post.h"
 #include "folders.h"
+#include "message_beep.h"
 #include "message_box_width.h"
 #include "qt_settings_store.h"
 #include "web_codes.h"
@@ -182,7 +183,7 @@ bool TfrmWeb::WebMessageBox(const WebBox& box) {
                       box.askYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
   message.setDefaultButton(box.askYesNo ? QMessageBox::Yes : QMessageBox::Ok);
   FitMessageBoxToText(message);
-  QApplication::beep();
+  BeepMessage(SoundOf(box.kind));
   const bool yes = message.exec() == QMessageBox::Yes;
   if (owner == this && isVisible()) activateWindow();
   return yes;

@@ -22,3 +22,16 @@ class ConsoleInterrupts {
  private:
   void (*previous_)(int) = nullptr;
 };
+
+// Has the console take the program's output as UTF-8 while an object lives,
+// and gives it back its own code page when the object goes or a Ctrl-C ends
+// the program first: the console outlives the program, and the programs run
+// in it after this one expect its code page. POSIX terminals take the bytes
+// as they are, so there it does nothing. One lives at a time.
+class ConsoleUtf8Output {
+ public:
+  ConsoleUtf8Output();
+  ~ConsoleUtf8Output();
+  ConsoleUtf8Output(const ConsoleUtf8Output&) = delete;
+  ConsoleUtf8Output& operator=(const ConsoleUtf8Output&) = delete;
+};

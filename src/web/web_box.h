@@ -5,8 +5,15 @@
 #include <functional>
 #include <string>
 
+#include "message_sound.h"
+
 // Icon and sound of a box.
 enum class WebBoxKind : int { Warning = 0, Error = 1, Information = 2, Question = 3 };
+
+// The system sound a box of `kind` plays: the hand for an error, the asterisk
+// for information, the question sound for a question, the exclamation for a
+// warning.
+MessageSound SoundOf(WebBoxKind kind);
 
 struct WebBox {
   std::string caption;

@@ -31,3 +31,7 @@ ConsoleInterrupts::ConsoleInterrupts(bool secondPressEnds) {
 ConsoleInterrupts::~ConsoleInterrupts() { std::signal(SIGINT, previous_); }
 
 int ConsoleInterrupts::Count() { return gInterrupts.load(); }
+
+ConsoleUtf8Output::ConsoleUtf8Output() = default;
+
+ConsoleUtf8Output::~ConsoleUtf8Output() = default;

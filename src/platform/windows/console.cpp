@@ -1,22 +1,37 @@
 #include "console.h"
 
 #include <atomic>
-#include <windows.h>
+
+#include "console_control.h"
 
 namespace {
 
 // Read by the runs of several threads; written on the console's own thread.
 std::atomic<int> gInterrupts{0};
+std::atomic<bool> gCounting{false};
 std::atomic<bool> gSecondPressEnds{false};
+// The console's output code page before the program set UTF-8; 0 while the
+// program has set none.
+std::atomic<UINT> gSavedCodePage{0};
 
-BOOL WINAPI onConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  // FALSE hands a second press to the next handler: the system's, which ends
-  // the program.
-  return gInterrupts.fetch_add(1) > 0 && gSecondPressEnds.load() ? FALSE : TRUE;
+void restoreCodePage() {
+  if (const UINT saved = gSavedCodePage.exchange(0); saved != 0) SetConsoleOutputCP(saved);
 }
 
 }  // namespace
+
+// Registered by each object that needs it, so it may run twice for one event:
+// every step is one that may.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  const bool press = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  if (press && gCounting.load()) {
+    const bool ends = gInterrupts.fetch_add(1) > 0 && gSecondPressEnds.load();
+    if (!ends) return TRUE;
+  }
+  // The next handler is the system's, which ends the program.
+  restoreCodePage();
+  return FALSE;
+}
 
 bool StandardErrorIsTerminal() {
   // A console draws the progress bar only in its virtual-terminal mode
@@ -31,9 +46,25 @@ bool StandardErrorIsTerminal() {
 ConsoleInterrupts::ConsoleInterrupts(bool secondPressEnds) {
   gInterrupts.store(0);
   gSecondPressEnds.store(secondPressEnds);
-  SetConsoleCtrlHandler(onConsoleControl, TRUE);
+  gCounting.store(true);
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
-ConsoleInterrupts::~ConsoleInterrupts() { SetConsoleCtrlHandler(onConsoleControl, FALSE); }
+ConsoleInterrupts::~ConsoleInterrupts() {
+  gCounting.store(false);
+  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+}
 
 int ConsoleInterrupts::Count() { return gInterrupts.load(); }
+
+ConsoleUtf8Output::ConsoleUtf8Output() {
+  // 0 without a console: output to a file or a pipe is bytes as they are.
+  const UINT current = GetConsoleOutputCP();
+  if (current != 0 && current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) gSavedCodePage.store(current);
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+ConsoleUtf8Output::~ConsoleUtf8Output() {
+  restoreCodePage();
+  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+}
