@@ -89,8 +89,16 @@ PROGRAMS = [
         ("BM_InputLatencyDuringPacedUpload", "Window input latency during upload: longest", "max_ms", "ms", ""),
         ("BM_InputLatencyDuringPacedUpload", "Window during upload: peak memory (with the virtual instrument)",
          "peak_rss_mb", "MB", ""),
+        ("BM_InputLatencyWhileAVersionCheckWaits", "Window input latency while a version check waits: median",
+         "p50_ms", "ms", ""),
+        ("BM_InputLatencyWhileAVersionCheckWaits",
+         "Window input latency while a version check waits: 99th percentile", "p99_ms", "ms", "150 ms"),
     ]),
 ]
+
+# Programs that meet a web service: run against one that holds its answers.
+HELD_SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "gui", "held_service.py")
+WITH_HELD_SERVICE = {"window_input_latency_bench"}
 
 
 def figure(benchmarks, prefix, counter):
@@ -132,8 +140,10 @@ def main():
                 continue
             print(f"== {name}", file=sys.stderr, flush=True)
             json_path = os.path.join(folder, name + ".json")
-            status = subprocess.run([program, f"--benchmark_out={json_path}", "--benchmark_out_format=json"],
-                                    stdout=sys.stderr).returncode
+            command = [program, f"--benchmark_out={json_path}", "--benchmark_out_format=json"]
+            if name in WITH_HELD_SERVICE:
+                command = [sys.executable, HELD_SERVICE, "--"] + command
+            status = subprocess.run(command, stdout=sys.stderr).returncode
             benchmarks = []
             if os.path.exists(json_path):
                 with open(json_path) as f:
