@@ -233,8 +233,8 @@ TEST_F(MainWindowTest, EnterAndEscInTheOpenPortListBelongToTheList) {
       {"Esc on a typed port", Qt::Key_Escape, true},
   };
   const std::string network = "rfc2217://gateway.lab:4001";
-  AddBoardPort("ttyS1");
-  const std::string board = (dir.path() / "dev" / "ttyS1").string();
+  // A port the list shows on every system: one in memory.
+  const std::string board = "memory:board";
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
     // Each case types the network port afresh: none is remembered.
@@ -242,6 +242,7 @@ TEST_F(MainWindowTest, EnterAndEscInTheOpenPortListBelongToTheList) {
     dialogs.clear();
     Open({"-rep"});
     ASSERT_TRUE(StartUpDone());
+    frm->app().AddExtraPort(board, "Board port");
     auto* ports = Child<QComboBox>("cbCommPort");
     ports->lineEdit()->setFocus();
     ports->lineEdit()->selectAll();
