@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
-// Handles the window's events for `remainingMs` milliseconds at most (0:
-// only the events already waiting). Safe to call with any remaining time.
+// Handles the window's events for one turn of `remainingMs` milliseconds,
+// 100 at most, waiting for them in the thread's event dispatcher (0: only
+// the events already waiting). Safe to call with any remaining time.
 void PumpWindowEvents(uint32_t remainingMs);
