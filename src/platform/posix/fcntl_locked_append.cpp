@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "descriptor_writes.h"
+
 namespace {
 
 // Closes a descriptor when it goes out of scope (which also drops its lock).
@@ -40,17 +42,6 @@ int32_t lockWhole(int fd, short kind) {
   return 0;
 }
 
-int32_t writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -errno;
-    if (n == 0) return -EIO;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
 }  // namespace
 
 int32_t CheckAppendable(const std::string& path) {
@@ -74,7 +65,7 @@ int32_t AppendLineLocked(const std::string& path, std::string_view head, std::st
     if (last != '\n') bytes = "\n";
   }
   bytes.append(line);
-  if (const int32_t written = writeAll(file.get(), bytes); written < 0) return written;
+  if (const int32_t written = WriteAllTo(file.get(), bytes); written < 0) return written;
   return ::fdatasync(file.get()) == 0 ? 0 : -errno;
 }
 

@@ -7,18 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "descriptor_writes.h"
 
-int32_t writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -errno;
-    if (n == 0) return -EIO;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
+namespace {
 
 // Makes a rename in the folder of `path` durable. A folder that cannot be
 // synced leaves the file in place all the same.
@@ -55,7 +46,7 @@ int32_t readHead(int fd, size_t limit, std::string* content) {
 int32_t AppendToFile(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return -errno;
-  const int32_t written = writeAll(fd, bytes);
+  const int32_t written = WriteAllTo(fd, bytes);
   ::close(fd);
   return written;
 }
@@ -125,7 +116,7 @@ int32_t ReplaceFileContent(const std::string& path, std::string_view content, Re
     if (failed) *failed = ReplaceStep::Create;
     return -errno;
   }
-  int32_t result = writeAll(fd, content);
+  int32_t result = WriteAllTo(fd, content);
   if (result == 0 && ::fsync(fd) != 0) result = -errno;
   if (::close(fd) != 0 && result == 0) result = -errno;
   if (result == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) result = -errno;
@@ -142,7 +133,7 @@ int32_t PlaceNewFile(const std::string& path, std::string_view content) {
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return -errno;
-  int32_t result = writeAll(fd, content);
+  int32_t result = WriteAllTo(fd, content);
   if (::close(fd) != 0 && result == 0) result = -errno;
   if (result == 0 && ::link(temporary.c_str(), path.c_str()) != 0) result = -errno;
   ::unlink(temporary.c_str());
@@ -153,7 +144,7 @@ int32_t WriteWholeFile(const std::string& path, std::string_view content, bool* 
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (opened) *opened = fd >= 0;
   if (fd < 0) return -errno;
-  int32_t result = writeAll(fd, content);
+  int32_t result = WriteAllTo(fd, content);
   if (::close(fd) != 0 && result == 0) result = -errno;
   return result;
 }
