@@ -3,6 +3,13 @@
 // UTF-8 on every system (on Windows through the wide-character calls, so
 // that names outside the system's code page open too). Every call returns 0 or a negated system error number;
 // a file that must not be lost is replaced whole or not at all.
+//
+// Every call that gives a file a name (ReplaceFileContent, PlaceNewFile,
+// MoveFileOver, MoveFileUnlessTaken) makes that name durable before it
+// returns: on POSIX systems the folders whose entries changed are synced,
+// on Windows the move is written through. When that last sync fails, the
+// call returns its negated error number although the file is in place
+// under its new name: the name may not survive a power cut.
 #pragma once
 
 #include <cstddef>
@@ -42,19 +49,23 @@ std::string FileNameOf(const std::string& path);
 // Whether `path` names a folder.
 bool IsFolder(const std::string& path);
 
-// Where a replacement failed: making the new file, or writing and placing it.
-enum class ReplaceStep { Create, Write };
+// Where a replacement failed: making the new file, writing and placing it,
+// or syncing its folder once it was placed.
+enum class ReplaceStep { Create, Write, SyncFolder };
 
 // Replaces the file's content: written to a new file in the same folder
 // (readable by its owner only), flushed to the disk and moved over the old
-// one, so the file is the old one whole or the new one whole, never missing
-// or cut short. On a failure the new file is removed and `failed` (when
-// given) says at which step.
+// one, then the folder synced, so the file is the old one whole or the new
+// one whole, never missing or cut short. On a failure before the move the
+// new file is removed and the old one left; `failed` (when given) says at
+// which step. After SyncFolder the new content is in place.
 int32_t ReplaceFileContent(const std::string& path, std::string_view content, ReplaceStep* failed = nullptr);
 
 // Makes the file with `content` (readable by its owner only) unless a file of
-// that name is there (-EEXIST): written whole under a name of its own first,
-// so no one ever reads it half written.
+// that name is there (-EEXIST): written whole under a name of its own first
+// and flushed to the disk before it takes its name, so no one ever reads it
+// half written and a power cut never leaves it empty; then its folder is
+// synced (a failure there: the file is in place, see above).
 int32_t PlaceNewFile(const std::string& path, std::string_view content);
 
 // Writes `content` as the whole file, in place: the file is made when
@@ -68,11 +79,13 @@ int32_t WriteWholeFile(const std::string& path, std::string_view content, bool* 
 // left out, into `names`.
 int32_t FileNamesInFolder(const std::string& folder, std::vector<std::string>* names);
 
-// Gives the file `from` the name `to`, replacing a file of that name.
+// Gives the file `from` the name `to`, replacing a file of that name; the
+// folders synced (a failure there: the file is moved, see above).
 int32_t MoveFileOver(const std::string& from, const std::string& to);
 
 // Gives the file `from` the name `to` unless a file of that name is there:
-// 1 when moved, 0 when the name is taken, or a negated system error.
+// 1 when moved, 0 when the name is taken, or a negated system error (after
+// a failed folder sync the file is moved all the same, see above).
 int32_t MoveFileUnlessTaken(const std::string& from, const std::string& to);
 
 // Removes the file; a file that is not there is no failure.

@@ -172,9 +172,9 @@ void sensorBody(const Orva_protocol& session, std::string& body) {
 }
 
 // Writes `text` to a new file beside `path` (mode 0600), syncs it and
-// renames it over `path`: the file at `path` is either the old one whole or
-// the new one whole. Returns 1 or a file code; on a failure the new file is
-// removed.
+// renames it over `path`, then syncs the folder: the file at `path` is either
+// the old one whole or the new one whole. Returns 1 or a file code; on a
+// failure before the rename the new file is removed.
 int32_t replaceFile(const Orva_protocol& session, const char* path, const std::string& text) {
   ReplaceStep failed = ReplaceStep::Create;
   const int32_t replaced = ReplaceFileContent(path, text, &failed);
@@ -184,6 +184,13 @@ int32_t replaceFile(const Orva_protocol& session, const char* path, const std::s
     return SettingsFileError(-replaced);
   }
   const int32_t result = SettingsFileError(-replaced);
+  if (failed == ReplaceStep::SyncFolder) {
+    session.Log(kLogFailure,
+                "WriteInfoFile got error %d trying to sync the folder of settings file %s; the new file is in place "
+                "but may not survive a power cut",
+                result, path);
+    return result;
+  }
   session.Log(kLogFailure, "WriteInfoFile got error %d trying to write settings file %s; the old file is kept", result,
               path);
   return result;

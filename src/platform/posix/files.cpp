@@ -11,15 +11,46 @@
 
 namespace {
 
-// Makes a rename in the folder of `path` durable. A folder that cannot be
-// synced leaves the file in place all the same.
-void syncFolder(const std::string& path) {
+// The folder that holds `path`.
+std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a rename in the folder of `path` durable: 0, or the negated errno
+// when the folder cannot be opened or synced (the file is in place all the
+// same, but a power cut may still undo the rename).
+int32_t syncFolderOf(const std::string& path) {
+  const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  const int32_t result = ::fsync(fd) == 0 ? 0 : -errno;
   ::close(fd);
+  return result;
+}
+
+// Makes a move from `from` to `to` durable: the folder that gained the name,
+// then the one that lost it when that is another.
+int32_t syncFoldersOfMove(const std::string& from, const std::string& to) {
+  const int32_t gained = syncFolderOf(to);
+  if (folderOf(from) == folderOf(to)) return gained;
+  const int32_t lost = syncFolderOf(from);
+  return gained != 0 ? gained : lost;
+}
+
+// The move of MoveFileUnlessTaken, without the folders' sync.
+int32_t moveUnlessTaken(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return 1;
+    // Both names would be one file, which the next write to `from` would change.
+    const int32_t error = -errno;
+    ::unlink(to.c_str());
+    return error;
+  }
+  if (errno == EEXIST) return 0;
+  // A file system without hard links: check, then rename.
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) return 0;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 1 : -errno;
 }
 
 // Reads at most `limit` bytes from `fd` into `content` and closes it.
@@ -125,8 +156,9 @@ int32_t ReplaceFileContent(const std::string& path, std::string_view content, Re
     ::unlink(temporary.c_str());
     return result;
   }
-  syncFolder(path);
-  return 0;
+  result = syncFolderOf(path);
+  if (result != 0 && failed) *failed = ReplaceStep::SyncFolder;
+  return result;
 }
 
 int32_t PlaceNewFile(const std::string& path, std::string_view content) {
@@ -134,10 +166,13 @@ int32_t PlaceNewFile(const std::string& path, std::string_view content) {
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return -errno;
   int32_t result = WriteAllTo(fd, content);
+  // On the disk before it has its name: after a power cut the file is
+  // there whole or not at all, never there and empty.
+  if (result == 0 && ::fsync(fd) != 0) result = -errno;
   if (::close(fd) != 0 && result == 0) result = -errno;
   if (result == 0 && ::link(temporary.c_str(), path.c_str()) != 0) result = -errno;
   ::unlink(temporary.c_str());
-  return result;
+  return result == 0 ? syncFolderOf(path) : result;
 }
 
 int32_t WriteWholeFile(const std::string& path, std::string_view content, bool* opened) {
@@ -164,22 +199,15 @@ int32_t FileNamesInFolder(const std::string& folder, std::vector<std::string>* n
 }
 
 int32_t MoveFileOver(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
+  if (::rename(from.c_str(), to.c_str()) != 0) return -errno;
+  return syncFoldersOfMove(from, to);
 }
 
 int32_t MoveFileUnlessTaken(const std::string& from, const std::string& to) {
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    if (::unlink(from.c_str()) == 0) return 1;
-    // Both names would be one file, which the next write to `from` would change.
-    const int32_t error = -errno;
-    ::unlink(to.c_str());
-    return error;
-  }
-  if (errno == EEXIST) return 0;
-  // A file system without hard links: check, then rename.
-  struct stat info {};
-  if (::lstat(to.c_str(), &info) == 0) return 0;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 1 : -errno;
+  const int32_t moved = moveUnlessTaken(from, to);
+  if (moved != 1) return moved;
+  const int32_t synced = syncFoldersOfMove(from, to);
+  return synced == 0 ? 1 : synced;
 }
 
 int32_t RemoveFile(const std::string& path) {
