@@ -22,14 +22,19 @@ enum class SealingResult {
   Done,
   NoKey,        // no key can be made, stored or loaded, or no sealing works here
   DoesNotOpen,  // the text was not sealed with this key, or was changed since
+  DamagedKey,   // the key file is there but holds no whole key (empty, cut
+                // short, or longer than a key)
 };
 
 // Seals `plain` into printable text (Base64). With a key file, the file and
 // its folder (private to the user) are made when missing; runs sealing at the
-// same time share one key. Done or NoKey.
+// same time share one key. Done, NoKey or DamagedKey. A damaged key file is
+// never replaced: it stays as it is until the user removes it (a new key is
+// then made) or puts a good copy back, which opens every value sealed with
+// it again; a key made over it would make that copy useless.
 SealingResult SealForUser(const std::string& keyFile, std::string_view plain, std::string* text);
 
 // Opens text that SealForUser made: Done with the value in `plain`, else
 // `plain` is left empty. Opening never makes a key: without one the text
-// does not open.
+// does not open; with a damaged one it gives DamagedKey.
 SealingResult OpenForUser(const std::string& keyFile, std::string_view text, std::string* plain);

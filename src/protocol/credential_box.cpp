@@ -1,6 +1,7 @@
 #include "credential_box.h"
 
 #include "folders.h"
+#include "orva_log.h"
 
 namespace {
 
@@ -34,13 +35,41 @@ std::string DefaultCredentialKeyPath() {
   return (folder.empty() ? ProgramFolder() : folder + "/") + "credentials.key";
 }
 
-CredentialBox::CredentialBox(std::string keyPath) : keyPath_(std::move(keyPath)) {}
+std::string CredentialFailureText(int32_t code, const std::string& keyPath) {
+  switch (code) {
+    case kCredentialDamagedKey:
+      return "The key file " + keyPath +
+             " is damaged: it holds no whole key (a power cut may have cut it short). The APN password and auth "
+             "key in settings files saved with it cannot be opened, and none can be saved. Put back a copy of the "
+             "key file if you have one, else remove it: a new key is made at the next save.";
+    case kCredentialNoKey:
+      return "The key file " + keyPath + " cannot be made or read, so the APN password and auth key cannot be sealed.";
+    case kCredentialUnreadable:
+      return "A sealed APN password or auth key does not open with the key file " + keyPath +
+             " (saved by another user, on another computer, or with a key since lost); it is not restored.";
+    default: return std::string();
+  }
+}
+
+CredentialBox::CredentialBox(std::string keyPath, OrvaLog* log) : keyPath_(std::move(keyPath)), log_(log) {}
+
+int32_t CredentialBox::failureOf(SealingResult result) {
+  switch (result) {
+    case SealingResult::Done: return 1;
+    case SealingResult::DoesNotOpen: return kCredentialUnreadable;
+    case SealingResult::NoKey: keyFailure_ = kCredentialNoKey; break;
+    case SealingResult::DamagedKey: keyFailure_ = kCredentialDamagedKey; break;
+  }
+  if (log_) log_->LogPrint(kLogFailure, kCredentialBoxLogTag, "%s", CredentialFailureText(keyFailure_, keyPath_).c_str());
+  return keyFailure_;
+}
 
 int32_t CredentialBox::Seal(const std::string& plain, std::string* sealed) {
   sealed->clear();
   if (plain.empty()) return 1;
   std::string text;
-  if (SealForUser(keyPath_, plain, &text) != SealingResult::Done) return kCredentialNoKey;
+  const SealingResult result = SealForUser(keyPath_, plain, &text);
+  if (result != SealingResult::Done) return failureOf(result);
   *sealed = std::string(OwnSealMark()) + text;
   return 1;
 }
@@ -54,10 +83,5 @@ int32_t CredentialBox::Open(const std::string& stored, std::string* plain) {
   }
   if (mark->kind != OwnSealing()) return kCredentialUnreadable;
   const std::string_view text = std::string_view(stored).substr(std::string_view(mark->mark).size());
-  switch (OpenForUser(keyPath_, text, plain)) {
-    case SealingResult::Done: return 1;
-    case SealingResult::NoKey: return kCredentialNoKey;
-    case SealingResult::DoesNotOpen: break;
-  }
-  return kCredentialUnreadable;
+  return failureOf(OpenForUser(keyPath_, text, plain));
 }

@@ -21,7 +21,11 @@ bool isAccessCode(const std::string& code) {
 }  // namespace
 
 Orva_protocol::Orva_protocol(OrvaLog* log, const std::string& accessCode, LineClock* clock)
-    : channel(log, clock), sensor(log, channel), log_(log), accessCode_(kDefaultAccessCode) {
+    : channel(log, clock),
+      sensor(log, channel),
+      credentials(DefaultCredentialKeyPath(), log),
+      log_(log),
+      accessCode_(kDefaultAccessCode) {
   SetAccessCode(accessCode);
 }
 

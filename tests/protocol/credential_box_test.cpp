@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "credential_box.h"
+#include "log_fixture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -131,6 +133,70 @@ TEST_F(CredentialBoxTest, ValuesThatDoNotOpenAreReportedNotReturned) {
   EXPECT_EQ(lostKey.Open(sealed, &out), kCredentialUnreadable);
   struct stat st {};
   EXPECT_NE(stat(dir.file("lost/credentials.key").c_str(), &st), 0) << "opening never makes a new key";
+}
+
+// A key file left empty or cut short by a power cut (or grown by an edit) is
+// damaged: every seal and open says so, naming the file, and the file is
+// never replaced, so a good copy put back opens every earlier value again.
+TEST_F(CredentialBoxTest, ADamagedKeyFileIsReportedAndNeverReplaced) {
+  std::string sealed;
+  ASSERT_EQ(box.Seal("internet-pass", &sealed), 1);
+  const std::string goodKey = ReadWholeFile(keyPath);
+  ASSERT_EQ(goodKey.size(), 32u);
+
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"empty", ""},
+      {"cut short", goodKey.substr(0, 16)},
+      {"one byte short", goodKey.substr(0, 31)},
+      {"one byte long", goodKey + "x"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(keyPath, std::ios::binary | std::ios::trunc) << c.content;
+    LogFixture logs(kLogFailure);
+    CredentialBox damaged(keyPath, &logs.log);
+    EXPECT_EQ(damaged.KeyFailure(), 0) << c.name;
+
+    std::string out = "unchanged";
+    EXPECT_EQ(damaged.Open(sealed, &out), kCredentialDamagedKey) << c.name;
+    EXPECT_EQ(out, "") << c.name;
+    EXPECT_EQ(damaged.Seal("new-pass", &out), kCredentialDamagedKey) << c.name;
+    EXPECT_EQ(out, "") << c.name;
+    EXPECT_EQ(damaged.KeyFailure(), kCredentialDamagedKey) << c.name;
+    EXPECT_EQ(ReadWholeFile(keyPath), c.content) << c.name << ": the damaged key file is left as it is";
+
+    EXPECT_TRUE(logs.logged("CredentialBox: The key file " + keyPath + " is damaged: ")) << c.name;
+    EXPECT_FALSE(logs.logged("internet-pass") || logs.logged("new-pass")) << c.name;
+    // Plain values and empty ones need no key.
+    EXPECT_EQ(damaged.Open("plain", &out), 1) << c.name;
+    EXPECT_EQ(damaged.Seal("", &out), 1) << c.name;
+  }
+
+  // The good copy put back: the value sealed before opens again.
+  std::ofstream(keyPath, std::ios::binary | std::ios::trunc) << goodKey;
+  std::string opened;
+  EXPECT_EQ(box.Open(sealed, &opened), 1);
+  EXPECT_EQ(opened, "internet-pass");
+
+  // The damaged file removed: a new key is made at the next seal.
+  std::filesystem::remove(keyPath);
+  std::string resealed;
+  EXPECT_EQ(box.Seal("internet-pass", &resealed), 1);
+  EXPECT_EQ(ReadWholeFile(keyPath).size(), 32u);
+  EXPECT_EQ(box.Open(sealed, &opened), kCredentialUnreadable) << "sealed under the lost key";
+}
+
+TEST(CredentialFailureText, NamesTheKeyFileAndWhatToDo) {
+  const std::string path = "/home/ann/.config/Orvalis/OrvaBSL/credentials.key";
+  const std::string damaged = CredentialFailureText(kCredentialDamagedKey, path);
+  EXPECT_EQ(damaged.rfind("The key file " + path + " is damaged: ", 0), 0u) << damaged;
+  EXPECT_NE(damaged.find("remove it"), std::string::npos) << damaged;
+  for (int32_t code : {kCredentialNoKey, kCredentialUnreadable}) {
+    EXPECT_NE(CredentialFailureText(code, path).find(path), std::string::npos) << code;
+  }
+  for (int32_t code : {1, 0, -1, -102}) EXPECT_EQ(CredentialFailureText(code, path), "") << code;
 }
 
 TEST(CredentialKeyPath, FollowsXdgConfigHome) {

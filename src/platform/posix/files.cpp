@@ -19,11 +19,12 @@ std::string folderOf(const std::string& path) {
 
 // Makes a rename in the folder of `path` durable: 0, or the negated errno
 // when the folder cannot be opened or synced (the file is in place all the
-// same, but a power cut may still undo the rename).
+// same, but a power cut may still undo the rename). A file system that does
+// not sync folders at all (EINVAL) keeps its renames its own way.
 int32_t syncFolderOf(const std::string& path) {
   const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -errno;
-  const int32_t result = ::fsync(fd) == 0 ? 0 : -errno;
+  const int32_t result = ::fsync(fd) == 0 || errno == EINVAL ? 0 : -errno;
   ::close(fd);
   return result;
 }

@@ -21,14 +21,16 @@ bool sodiumReady() {
 }
 
 // Loads the key, making it first with `create` when no key file is there.
+// A key file of any other length than a key's is damaged and left alone.
 SealingResult loadKey(const std::string& keyFile, bool create, unsigned char* key) {
   std::string stored;
-  const int32_t read = ReadRegularFileHead(keyFile, kKeySize, &stored);
+  // One byte more than a key, to tell a longer file from a key.
+  const int32_t read = ReadRegularFileHead(keyFile, kKeySize + 1, &stored);
   if (read == 0) {
     const bool whole = stored.size() == kKeySize;
     if (whole) std::copy(stored.begin(), stored.end(), key);
     sodium_memzero(stored.data(), stored.size());
-    return whole ? SealingResult::Done : SealingResult::NoKey;
+    return whole ? SealingResult::Done : SealingResult::DamagedKey;
   }
   if (read != -ENOENT || !create) return SealingResult::NoKey;
 
@@ -36,7 +38,8 @@ SealingResult loadKey(const std::string& keyFile, bool create, unsigned char* ke
   if (!folder.empty() && MakePrivateFolders(folder, true) != 0) return SealingResult::NoKey;
   // The key is written whole and placed only where no key is, so that runs
   // at the same time never read a key half written; when another run made
-  // the key first, that one is used.
+  // the key first, that one is used. A key whose name may not survive a
+  // power cut (its folder not synced) seals nothing.
   randombytes_buf(key, kKeySize);
   const int32_t placed = PlaceNewFile(keyFile, std::string_view(reinterpret_cast<const char*>(key), kKeySize));
   if (placed == 0) return SealingResult::Done;
@@ -81,7 +84,9 @@ SealingResult OpenForUser(const std::string& keyFile, std::string_view text, std
     return SealingResult::DoesNotOpen;
   }
   unsigned char key[kKeySize];
-  if (loadKey(keyFile, false, key) != SealingResult::Done) return SealingResult::DoesNotOpen;
+  const SealingResult loaded = loadKey(keyFile, false, key);
+  if (loaded == SealingResult::DamagedKey) return loaded;
+  if (loaded != SealingResult::Done) return SealingResult::DoesNotOpen;
 
   std::string opened(boxSize - kNonceSize - kMacSize, '\0');
   const int failed = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(opened.data()),
