@@ -1,6 +1,7 @@
 #include "device_port_enum.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #include "port_naming.h"
@@ -120,6 +121,26 @@ int32_t ListDevicePortNames(PortDeviceList& devices, std::vector<std::string>* n
   int32_t number = 0;
   for (const PortDevice& device : listed) {
     if (portOf(device, &number)) names->push_back(*device.portName);
+  }
+  return 0;
+}
+
+int32_t FindDevicePort(PortDeviceList& devices, const std::string& portName, PortDevice* device) {
+  if (!listUsable(devices, nullptr)) return -ENOSYS;
+  std::vector<PortDevice> listed;
+  const int32_t err = devices.ListDevices(&listed);
+  if (err < 0) return err;
+  const auto sameName = [&portName](const std::string& name) {
+    return std::equal(name.begin(), name.end(), portName.begin(), portName.end(), [](char a, char b) {
+      return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    });
+  };
+  int32_t number = 0;
+  for (PortDevice& candidate : listed) {
+    if (portOf(candidate, &number) && sameName(*candidate.portName)) {
+      *device = std::move(candidate);
+      return 1;
+    }
   }
   return 0;
 }

@@ -45,3 +45,9 @@ int32_t DevicePortEnum(PortDeviceList& devices, OrvaLog* log, PortEntry* table, 
 // without writing or opening anything), in the system's order: 0, or a
 // negated error number when the list cannot be used.
 int32_t ListDevicePortNames(PortDeviceList& devices, std::vector<std::string>* names);
+
+// The device of the list that is the port `portName` (step 2; the name's
+// case aside, as the system takes it), without writing or opening anything:
+// 1 with *device filled, 0 when the list holds no such port, or a negated
+// error number when the list cannot be used.
+int32_t FindDevicePort(PortDeviceList& devices, const std::string& portName, PortDevice* device);

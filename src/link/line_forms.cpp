@@ -38,6 +38,8 @@ const LineForm& FormOf(const std::string& portName) {
 
 }  // namespace
 
+bool IsLocalPortName(const std::string& portName) { return &FormOf(portName) == &kForms[std::size(kForms) - 1]; }
+
 std::unique_ptr<SerialLine> MakeSerialLine(const std::string& portName, LineClock& clock) {
   return FormOf(portName).make(portName, clock);
 }

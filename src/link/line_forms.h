@@ -10,6 +10,10 @@
 #include "line_clock.h"
 #include "serial_line.h"
 
+// Whether the name stands for a local serial device (neither a port in
+// memory nor one on the network).
+bool IsLocalPortName(const std::string& portName);
+
 // The line for a port name, chosen by the name's form, keeping its time by
 // `clock` (the link's). Never null; nothing is opened yet.
 std::unique_ptr<SerialLine> MakeSerialLine(const std::string& portName, LineClock& clock = SystemClock());

@@ -8,6 +8,7 @@
 
 #include "device_port_enum.h"
 #include "port_devices.h"
+#include "port_folder.h"
 #include "port_probe.h"
 #include "system_ports.h"
 
@@ -48,8 +49,7 @@ int32_t listSystemPorts(const std::string& systemRoot, std::vector<ListedPort>* 
     if (port.number < 0) continue;
     port.deviceName = std::move(found.deviceName);
     port.hasUsb = found.hasUsb;
-    port.usb = {CleanDeviceString(found.usb.manufacturer), CleanDeviceString(found.usb.product),
-                CleanDeviceString(found.usb.serial), CleanDeviceString(found.usb.idProduct)};
+    port.usb = CleanUsbStrings(found.usb);
     ports->push_back(std::move(port));
   }
   std::sort(ports->begin(), ports->end(), discoveredBefore);
@@ -57,22 +57,6 @@ int32_t listSystemPorts(const std::string& systemRoot, std::vector<ListedPort>* 
 }
 
 constexpr int kLegacyPortCount = 16;  // ttyS0..ttyS15
-
-class PortFolder {
- public:
-  explicit PortFolder(std::string devRoot) : root_(std::move(devRoot)) {
-    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
-  }
-  // The device's path, for the open test.
-  std::string path(const std::string& deviceName) const { return root_ + "/" + deviceName; }
-  // The name DSOpen is given: short under /dev, the whole path elsewhere.
-  std::string portName(const std::string& deviceName) const {
-    return root_ == "/dev" ? deviceName : path(deviceName);
-  }
-
- private:
-  std::string root_;
-};
 
 // The device list the options give, else the system's own, kept in `own`;
 // null where the system keeps none (its ports are read from sysfs).

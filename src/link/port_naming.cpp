@@ -161,3 +161,8 @@ std::string CleanDeviceString(std::string_view text) {
   size_t last = clean.find_last_not_of(' ');
   return clean.substr(first, last - first + 1);
 }
+
+UsbPortStrings CleanUsbStrings(const UsbPortStrings& usb) {
+  return {CleanDeviceString(usb.manufacturer), CleanDeviceString(usb.product), CleanDeviceString(usb.serial),
+          CleanDeviceString(usb.idProduct), CleanDeviceString(usb.idVendor)};
+}

@@ -88,3 +88,6 @@ std::string CutToBytes(std::string text, size_t maxBytes);
 // A string read from the outside made fit for display: line ends and other
 // control characters become blanks, surrounding blanks are removed.
 std::string CleanDeviceString(std::string_view text);
+
+// Every string of a USB device cleaned with CleanDeviceString.
+UsbPortStrings CleanUsbStrings(const UsbPortStrings& usb);

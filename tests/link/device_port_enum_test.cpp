@@ -8,66 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "fake_device_list.h"
 #include "log_fixture.h"
 #include "port_devices.h"
 #include "port_enum.h"
 #include "port_listing.h"
 
 namespace {
-
-constexpr int32_t kNotThere = -2;  // the error a fake port that is not there gives
-constexpr int32_t kHeld = -32;     // the error a fake port another program holds gives
-
-// A device as the fake lists it; a null text is one the system cannot give.
-struct Device {
-  const char* portName;
-  const char* friendlyName = nullptr;
-  const char* instanceId = nullptr;
-};
-
-std::optional<std::string> textOf(const char* text) { return text ? std::optional<std::string>(text) : std::nullopt; }
-
-// The system as a test sets it up. Ports the list names open, unless a test
-// says another program holds them or they fail otherwise; other names open
-// only when a test makes them present.
-class FakeDeviceList : public PortDeviceList {
- public:
-  std::optional<WindowsVersion> version = WindowsVersion{WindowsPlatform::NT, 10, 0, 19045, ""};
-  int32_t listError = 0;
-  int32_t writeError = 0;
-  std::vector<Device> devices;
-  std::map<std::string, LineOpenFailure> ports;  // by name: None opens, any other kind fails so
-
-  // What the port list did.
-  int listings = 0;
-  std::vector<std::pair<size_t, std::string>> written;
-  std::vector<std::string> opened;
-
-  bool SystemVersion(WindowsVersion* out) override {
-    if (version) *out = *version;
-    return version.has_value();
-  }
-  int32_t ListDevices(std::vector<PortDevice>* out) override {
-    ++listings;
-    out->clear();
-    if (listError < 0) return listError;
-    for (const Device& d : devices) out->push_back({textOf(d.portName), textOf(d.friendlyName), textOf(d.instanceId)});
-    return 0;
-  }
-  int32_t WriteFriendlyName(size_t index, const std::string& name) override {
-    written.emplace_back(index, name);
-    return writeError < 0 ? writeError : 1;
-  }
-  int32_t OpenTest(const std::string& portName, LineOpenFailure* failure) override {
-    opened.push_back(portName);
-    auto found = ports.find(portName);
-    const bool listed = std::any_of(devices.begin(), devices.end(),
-                                    [&](const Device& d) { return d.portName && portName == d.portName; });
-    *failure = found != ports.end() ? found->second : listed ? LineOpenFailure::None : LineOpenFailure::NotAvailable;
-    if (*failure == LineOpenFailure::None) return 1;
-    return *failure == LineOpenFailure::InUse ? kHeld : kNotThere;
-  }
-};
 
 // The list over the fake.
 PortListing listPorts(FakeDeviceList& system, bool forceProbing, int32_t capacity = kPortTableSize,

@@ -36,14 +36,17 @@ class FakeMachine {
   }
 
   // A USB-serial adapter: the tty hangs below a port device, below the
-  // interface, below the USB device that holds the strings. An ACM device
-  // has no port device: its tty hangs directly below the interface.
+  // interface, below the USB device that holds the strings, which is named
+  // after the next free socket of the first bus ("1-1", "1-2", ...; see
+  // usbDevicePath). An ACM device has no port device: its tty hangs
+  // directly below the interface.
   void addUsbPort(const std::string& name, const UsbPortStrings& usb, bool acm = false) {
-    std::filesystem::path usbDevice = sys() / "devices" / "pci0000:00" / "usb1" / ("1-" + std::to_string(++usbCount_));
+    std::filesystem::path usbDevice = usbDevicePath(++usbCount_);
     std::filesystem::path interface = usbDevice / (usbDevice.filename().string() + ":1.0");
     std::filesystem::path device = acm ? interface : interface / name;
     std::filesystem::create_directories(device);
     write(usbDevice / "idProduct", usb.idProduct);
+    if (!usb.idVendor.empty()) write(usbDevice / "idVendor", usb.idVendor);
     if (!usb.manufacturer.empty()) write(usbDevice / "manufacturer", usb.manufacturer);
     if (!usb.product.empty()) write(usbDevice / "product", usb.product);
     if (!usb.serial.empty()) write(usbDevice / "serial", usb.serial);
@@ -62,6 +65,11 @@ class FakeMachine {
   void unplug(const std::string& name) {
     std::filesystem::remove_all(sys() / "class" / "tty" / name);
     std::filesystem::remove(dev() / name);
+  }
+
+  // The folder of the `number`th USB device added.
+  std::filesystem::path usbDevicePath(int number) const {
+    return sys() / "devices" / "pci0000:00" / "usb1" / ("1-" + std::to_string(number));
   }
 
   // A tty the kernel lists without a hardware device (a console, a terminal).

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -42,18 +43,21 @@ bool isEmptyUartSlot(const fs::path& ttyFolder) {
 }
 
 // Walks up from the tty's device to the USB device folder, which holds
-// idProduct next to the manufacturer, product and serial strings.
-bool findUsbStrings(const fs::path& deviceLink, const fs::path& sysfsRoot, UsbPortStrings* usb) {
+// idProduct next to the manufacturer, product and serial strings, and is
+// named after where the device is plugged in.
+bool findUsbDevice(const fs::path& deviceLink, const fs::path& sysfsRoot, SystemPort* port) {
   std::error_code ec;
   fs::path folder = fs::canonical(deviceLink, ec);
   if (ec) return false;
   for (int depth = 0; depth < kUsbSearchDepth; ++depth) {
     if (folder == sysfsRoot || !folder.has_parent_path() || folder == folder.root_path()) return false;
     if (fs::exists(folder / "idProduct", ec)) {
-      usb->manufacturer = readAttribute(folder / "manufacturer");
-      usb->product = readAttribute(folder / "product");
-      usb->serial = readAttribute(folder / "serial");
-      usb->idProduct = readAttribute(folder / "idProduct");
+      port->usb.manufacturer = readAttribute(folder / "manufacturer");
+      port->usb.product = readAttribute(folder / "product");
+      port->usb.serial = readAttribute(folder / "serial");
+      port->usb.idProduct = readAttribute(folder / "idProduct");
+      port->usb.idVendor = readAttribute(folder / "idVendor");
+      port->usbPath = folder.filename().string();
       return true;
     }
     folder = folder.parent_path();
@@ -61,24 +65,51 @@ bool findUsbStrings(const fs::path& deviceLink, const fs::path& sysfsRoot, UsbPo
   return false;
 }
 
+// Describes the port of the tty folder `ttyFolder`: false when the system
+// lists no serial port there (no hardware device, or an empty slot).
+bool describePort(const fs::path& root, const fs::path& ttyFolder, SystemPort* port) {
+  std::error_code ec;
+  const fs::path deviceLink = ttyFolder / "device";
+  if (!fs::exists(deviceLink, ec) || isEmptyUartSlot(ttyFolder)) return false;
+  *port = SystemPort();
+  port->deviceName = deviceNameOf(ttyFolder.filename().string());
+  port->hasUsb = findUsbDevice(deviceLink, root, port);
+  return true;
+}
+
+// The sysfs root with its links resolved, in `root`.
+int32_t canonicalRoot(const std::string& systemRoot, fs::path* root) {
+  std::error_code ec;
+  *root = fs::canonical(systemRoot, ec);
+  return ec ? -ec.value() : 0;
+}
+
 }  // namespace
 
 int32_t ListSystemSerialPorts(const std::string& systemRoot, std::vector<SystemPort>* ports) {
   ports->clear();
+  fs::path root;
+  if (const int32_t error = canonicalRoot(systemRoot, &root); error < 0) return error;
   std::error_code ec;
-  const fs::path root = fs::canonical(systemRoot, ec);
-  if (ec) return -ec.value();
   fs::directory_iterator entries(root / "class" / "tty", ec);
   if (ec) return -ec.value();
   for (; entries != fs::directory_iterator(); entries.increment(ec)) {
     if (ec) break;
-    const fs::path ttyFolder = entries->path();
-    const fs::path deviceLink = ttyFolder / "device";
-    if (!fs::exists(deviceLink, ec) || isEmptyUartSlot(ttyFolder)) continue;
     SystemPort port;
-    port.deviceName = deviceNameOf(ttyFolder.filename().string());
-    port.hasUsb = findUsbStrings(deviceLink, root, &port.usb);
-    ports->push_back(std::move(port));
+    if (describePort(root, entries->path(), &port)) ports->push_back(std::move(port));
   }
   return 0;
+}
+
+int32_t DescribeSystemSerialPort(const std::string& systemRoot, const std::string& deviceName, SystemPort* port) {
+  fs::path root;
+  if (const int32_t error = canonicalRoot(systemRoot, &root); error < 0) return error;
+  std::error_code ec;
+  const fs::path ttyClass = root / "class" / "tty";
+  if (!fs::is_directory(ttyClass, ec)) return ec ? -ec.value() : -ENOENT;
+  // Kernel object names hold '!' where the device name has '/'.
+  std::string objectName = deviceName;
+  std::replace(objectName.begin(), objectName.end(), '/', '!');
+  if (objectName.empty() || objectName == "." || objectName == "..") return 0;
+  return describePort(root, ttyClass / objectName, port) ? 1 : 0;
 }

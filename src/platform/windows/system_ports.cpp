@@ -8,3 +8,5 @@ int32_t ListSystemSerialPorts(const std::string&, std::vector<SystemPort>* ports
   ports->clear();
   return -ENOSYS;
 }
+
+int32_t DescribeSystemSerialPort(const std::string&, const std::string&, SystemPort*) { return -ENOSYS; }
