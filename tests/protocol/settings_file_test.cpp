@@ -103,7 +103,7 @@ class SettingsFileTest : public ::testing::Test {
   // test's own key unless given).
   std::unique_ptr<Orva_protocol> newSession(int8_t type, const std::string& key = "") {
     auto session = std::make_unique<Orva_protocol>(&log);
-    session->credentials = CredentialBox(key.empty() ? keyPath : key);
+    session->credentials = CredentialBox(key.empty() ? keyPath : key, &log);
     session->identityType = type;
     // A logger's class, as connecting to it fills it in.
     const std::pair<int8_t, int8_t> loggerClasses[] = {{kTypeTL30, kClassTl30}, {kTypeNX7, kClassNx7},
@@ -647,6 +647,37 @@ TEST_F(SettingsFileTest, CredentialThatCannotBeSealedStopsTheWriteBeforeTheFile)
   setText(session->loggerSettings.apnPassword, "s3cret-apn");
   EXPECT_EQ(WriteInfoFile(*session, path.c_str()), kCredentialNoKey);
   EXPECT_EQ(fileText(), "previous backup");
+  EXPECT_EQ(logText().find("s3cret-apn"), std::string::npos);
+}
+
+// A key file a power cut left empty (or cut short): a restore reads every
+// other setting and the box tells why the credentials were not, naming the
+// key file; a new backup is refused before any file is touched, and the
+// key file stays as it is.
+TEST_F(SettingsFileTest, ADamagedKeyFileIsNamedAndNeitherSealsNorIsReplaced) {
+  auto writer = newSession(kTypeTL30);
+  fillLogger(*writer);
+  setText(writer->loggerSettings.apnPassword, "s3cret-apn");
+  ASSERT_EQ(WriteInfoFile(*writer, path.c_str()), 1);
+  const std::string backup = fileText();
+
+  for (const size_t keptBytes : {size_t{0}, size_t{20}}) {
+    SCOPED_TRACE(keptBytes);
+    writeText(backup);
+    std::filesystem::resize_file(keyPath, keptBytes);
+    auto reader = newSession(kTypeTL30);
+    ASSERT_EQ(ReadInfoFile(*reader, path.c_str()), 1);
+    EXPECT_STREQ(reader->loggerSettings.apnPassword, "");
+    EXPECT_EQ(reader->savedMask & kSettingApnPassword, 0u);
+    EXPECT_NE(reader->savedMask & kSettingHost, 0u);
+    EXPECT_EQ(reader->credentials.KeyFailure(), kCredentialDamagedKey);
+    EXPECT_NE(logText().find("CredentialBox: The key file " + keyPath + " is damaged: "), std::string::npos);
+
+    setText(reader->loggerSettings.apnPassword, "s3cret-apn");
+    EXPECT_EQ(WriteInfoFile(*reader, path.c_str()), kCredentialDamagedKey);
+    EXPECT_EQ(fileText(), backup);
+    EXPECT_EQ(std::filesystem::file_size(keyPath), keptBytes);
+  }
   EXPECT_EQ(logText().find("s3cret-apn"), std::string::npos);
 }
 
