@@ -296,6 +296,29 @@ TEST_F(AppRunTest, ABackupIsRestoredFromTheFileMenu) {
   EXPECT_NE(after, other);
 }
 
+// The commands a run refuses are greyed for the run and offered again after
+// it; opening a firmware file only in file mode.
+TEST_F(AppRunTest, CommandsARunRefusesAreGreyedForTheRun) {
+  for (const bool fileMode : {false, true}) {
+    SCOPED_TRACE(fileMode ? "file mode" : "normal");
+    Start(fileMode ? std::vector<std::string>{"-rep"} : std::vector<std::string>{});
+    Plug(Kind(kTypeHR, "1.37"));
+    const WindowMenuItem refused[] = {WindowMenuItem::UpdateFirmware1, WindowMenuItem::OpenFirmwareFile1,
+                                      WindowMenuItem::RestoreSettingsfromBackup1};
+    std::vector<bool> during;
+    window.onRepaint = [&] {
+      if (!during.empty() || !app->updating() || window.progress < 30) return;
+      for (WindowMenuItem item : refused) during.push_back(window.menuEnabled[item]);
+    };
+    EXPECT_EQ(Run(), kUpdateOk);
+    EXPECT_EQ(during, std::vector<bool>(3, false));
+    EXPECT_TRUE(window.menuEnabled[WindowMenuItem::UpdateFirmware1]);
+    EXPECT_TRUE(window.menuEnabled[WindowMenuItem::RestoreSettingsfromBackup1]);
+    EXPECT_EQ(window.menuEnabled[WindowMenuItem::OpenFirmwareFile1], fileMode);
+    window.onRepaint = nullptr;
+  }
+}
+
 TEST_F(AppRunTest, TheCloseGuardKeepsTheRunGoing) {
   Start();
   Plug(Kind(kTypeHR, "1.37"));
