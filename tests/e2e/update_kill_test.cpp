@@ -67,6 +67,7 @@ const KillPoint kKillPoints[] = {
     {"RestartWait", {}, J::kFirmwareRestarted, true, 1.0},
     {"Reconnect", {F::Silence, "get -ver", 2}, J::kFirmwareRestarted, true},
     {"Restore", {F::Silence, "set -sn", 1}, J::kFirmwareRestarted, true},
+    {"RestoreLate", {F::Silence, "set -adc30", 1}, J::kFirmwareRestarted, true},
     // The settings are back: the next run is a whole update of the new firmware.
     {"Clock", {F::Silence, "set -sec", 1}, J::kSettingsRestored, false},
     {"EraseData", {F::Silence, "yes", 1}, J::kSettingsRestored, false},
