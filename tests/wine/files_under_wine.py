@@ -95,15 +95,16 @@ def case_dump(args, folder):
 
 def case_kept_backup(args, folder):
     """A run that stopped before the erase left the backup of the same
-    settings: the next run reads it, finds it unchanged and forgets it,
-    without a box about an earlier file kept."""
+    settings under the instrument's serial number: the next run reads it,
+    finds it unchanged and forgets it, without a box about an earlier file
+    kept."""
     data = os.path.join(named_folder(folder), "data")
     os.makedirs(data)
     sim = sim_on(args, folder)
     try:
         port = "COM%d" % args.port
         status, report = cli(args, data, "settings", "save", "--port", port, "--out",
-                             windows_path(os.path.join(data, "HandRead.settings.txt")))
+                             windows_path(os.path.join(data, "HandRead.HR1-04417.settings.txt")))
         check(status == 0 and report["result"] >= 1, "save failed: %s" % json.dumps(report))
         status, report = cli(args, data, "update", "--port", port, "--yes")
         check(status == 0 and report["result"] == 1, "the update failed: %s" % json.dumps(report))
