@@ -11,6 +11,7 @@
 #include "command_text.h"
 #include "console_observer.h"
 #include "data_folder.h"
+#include "device_settings_record.h"
 #include "files.h"
 #include "port_backups.h"
 #include "port_identity.h"
@@ -20,8 +21,6 @@
 #include "updater_notices.h"
 
 namespace {
-
-constexpr size_t kNewSerialNumberMax = 15;
 
 nlohmann::json identityReport(const InstrumentIdentity& identity) {
   return {{"type", identity.type},
@@ -66,12 +65,13 @@ std::optional<int> RefusedRecordFile(CliContext& context, UpdateAsk& ask) {
 std::string UpdateUsageError(const UpdateAsk& ask) {
   if (!ask.firmware.empty() && !ask.rep && !ask.factory) return "--firmware needs --rep or --factory";
   if (!ask.newSerialNumber.empty() && !ask.factory) return "--new-sn needs --factory";
-  // What the window's field takes: at most 15 characters, none of them a
-  // blank or a control character (checked before anything is erased).
-  if (ask.newSerialNumber.size() > kNewSerialNumberMax ||
+  // What the window's field takes: none of its characters a blank or a
+  // control character (checked before anything is erased).
+  if (ask.newSerialNumber.size() > kSerialNumberMaxLength ||
       ask.newSerialNumber.find(' ') != std::string::npos ||
       HoldsControlCharacter(ask.newSerialNumber.c_str(), ask.newSerialNumber.size())) {
-    return "--new-sn takes at most 15 characters, without blanks or control characters";
+    return "--new-sn takes at most " + std::to_string(kSerialNumberMaxLength) +
+           " characters, without blanks or control characters";
   }
   if (ask.dontEraseData && !ask.factory) return "--dont-erase-data needs --factory";
   return std::string();
