@@ -34,7 +34,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: orvabsl [-rep] [-factory] [--demo [--pace]]\n"
+    "Usage: orvabsl [-rep] [-factory] [--demo [--pace]] [--station]\n"
     "The updater's window: pick the instrument's port and press Start.\n"
     "\n"
     "Options:\n"
