@@ -68,7 +68,7 @@ void StationDemo::Plan() {
   // plugged in again.
   SimHost& cut = *sims_[kCutInstrument];
   const std::string port = cut.PortName();
-  const auto wasCut = [&cut] { return cut.Snapshot().writeFrames >= kCutAfterFrames; };
+  const auto wasCut = [&cut] { return cut.Snapshot().cableCut; };
   if (!PauseUntil(wasCut, kLongestWaitMs)) return;
   ports_.Unplug(port);
   if (!PauseUntil([this, &port] { return !inUse_.Holds(port); }, kLongestWaitMs) || !Pause(kReplugGapMs)) return;
