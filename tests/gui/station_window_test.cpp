@@ -9,6 +9,7 @@
 #include "fake_machine.h"
 #include "frm_main.h"
 #include "port_source.h"
+#include "station_demo.h"
 #include "station_window_fixture.h"
 
 namespace {
@@ -149,6 +150,24 @@ TEST_F(StationWindowTest, TheMainWindowsListLeavesABaysPortAlone) {
   // The bay ended: the list tests the port again.
   main.app().cbCommPortDropDown();
   EXPECT_EQ(list->itemText(0).toStdString().find(" (busy)"), std::string::npos);
+  station.reset();
+}
+
+// The demo's four instruments: each bay ends updated, the one cut off
+// mid-upload after its replug.
+TEST_F(StationWindowTest, TheDemosFourInstrumentsEndUpdated) {
+  Open();
+  StationDemo demo(plugged, inUse, clock, 100, 0.05);
+  ASSERT_EQ(demo.Start(), 1);
+  demo.Run();
+  // The third is cut off mid-upload (until it is switched off and on).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return demo.instruments()[2]->Snapshot().cableCut; }, 60000));
+  for (const auto& sim : demo.instruments()) {
+    const std::string port = sim->PortName();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station->resultOf(port) > 0; }, 90000)) << port << " " << Cell(port, "Result");
+    EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
+  }
+  EXPECT_EQ(station->bayCount(), 4);
   station.reset();
 }
 
