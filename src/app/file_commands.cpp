@@ -22,6 +22,7 @@ int32_t UpdaterApp::OpenFirmwareFile(const std::string& path) {
     return opening.result;
   }
 
+  state_.firmwareFile = path;
   if (opening.boxText.empty()) {
     window_.SetLabel(WindowLabel::userText2, loader.description());
     state_.instrumentName = InstrumentTypeName(loader.instrumentType());

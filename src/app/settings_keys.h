@@ -8,5 +8,8 @@
 inline constexpr const char* kSettingsOrganization = "Orvalis Devices, Inc";
 // The updater's key: FindAllComms, VerboseLog, CommPort and the web settings.
 inline constexpr const char* kSettingsApplication = "OrvaBSL";
+// The production record's file, under the updater's key ("" or missing:
+// none); the main window's runs and the station's append to it.
+inline constexpr const char* kKeyProductionRecord = "ProductionRecord";
 // The feedback form's key: the contact details it remembers.
 inline constexpr const char* kFeedbackSettingsApplication = "FeedbackForm";

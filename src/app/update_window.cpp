@@ -6,6 +6,7 @@
 #include "port_identity.h"
 
 void UpdaterApp::btnStartClick() {
+  if (!RecordFileWritable()) return;
   window_.EnableButton(WindowButton::btnStart, false);
   window_.EnableButton(WindowButton::btnClose, false);
   EnableRunCommands(false);
@@ -14,7 +15,7 @@ void UpdaterApp::btnStartClick() {
 
 void UpdaterApp::UpdateFirmware1Click() {
   // Runs never nest: a request during a run is refused.
-  if (state_.updating) return;
+  if (state_.updating || !RecordFileWritable()) return;
   window_.EnableTimer(WindowTimer::timerStart, true);
   EnableRunCommands(false);
 }
@@ -97,6 +98,7 @@ int32_t UpdaterApp::UpdateInstrument() {
   const UpdateTools tools{*state_.log, *state_.protocol, *state_.loader, RunClock()};
   const UpdateOutcome outcome = RunUpdate(request, tools, *this);
   last_ = outcome;
+  RecordRun(request, outcome);
   state_.identity = outcome.identity;
   state_.settingsFileName = outcome.settingsFile;
   return outcome.result;
@@ -114,6 +116,7 @@ void UpdaterApp::Progress(int32_t position) { window_.SetProgress(position); }
 void UpdaterApp::Idle() { window_.RepaintAndProcess(); }
 
 void UpdaterApp::Tell(const std::string& text, const std::string& title, MessageKind kind) {
+  if (kind == MessageKind::kError) lastRunBox_ = text;
   window_.ShowMessage(text, title, kind);
 }
 

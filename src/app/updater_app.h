@@ -138,6 +138,14 @@ class UpdaterApp : private UpdateObserver {
   bool StopAsked() const override;
   std::string NewSerialNumber() const override;
   AskAnswer AskUnboundBackup(const std::string& text, const std::string& title) override;
+  // ---- The production record (window_record.cpp)
+  // The record file chosen (Settings > Production Record...), "" for none.
+  std::string RecordFile() const;
+  // Whether the record can be written: false after telling the user (the
+  // run does not start).
+  bool RecordFileWritable();
+  // Appends the record of the run that ended; a failure is told once.
+  void RecordRun(const UpdateRequest& request, const UpdateOutcome& outcome);
   // The clock the run's links keep: the environment's, else the system's.
   LineClock& RunClock() const;
   // Fills the port list from the port table and the extra ports.
@@ -166,4 +174,8 @@ class UpdaterApp : private UpdateObserver {
   // The start-up version check came due during a run: it runs after it.
   bool versionCheckAfterRun_ = false;
   UpdateOutcome last_;
+  // The last box of the run that told of a failure or asked: its record's
+  // message.
+  std::string lastRunBox_;
+  bool recordErrorTold_ = false;
 };

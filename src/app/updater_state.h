@@ -29,6 +29,8 @@ struct UpdaterState {
   std::string errorFileName;
   std::string settingsFileName;
   std::string instrumentName;
+  // The firmware file the loader holds ("" for the built-in image).
+  std::string firmwareFile;
   // Where the version check asks for the latest firmware of the build type.
   std::string versionFinderPath;
   PortEntry ports[kPortTableSize];

@@ -31,7 +31,10 @@ void UpdaterApp::ErrorOK(const std::string& text, const std::string& title, Mess
   if (state_.log) LogToldUser(*state_.log, text);
 }
 
-AskAnswer UpdaterApp::Ask(const std::string& text, const std::string& title) { return window_.Ask(text, title); }
+AskAnswer UpdaterApp::Ask(const std::string& text, const std::string& title) {
+  if (state_.updating) lastRunBox_ = text;
+  return window_.Ask(text, title);
+}
 
 void UpdaterApp::ConfirmClose() {
   if (!state_.updating) {

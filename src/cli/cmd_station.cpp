@@ -4,30 +4,27 @@
 // finished instrument, and runs until Ctrl-C. Ports listed when it starts
 // are left alone; a port is updated again only after it was unplugged.
 
-#include <atomic>
 #include <chrono>
-#include <iostream>
-#include <list>
+#include <functional>
+#include <map>
 #include <memory>
-#include <set>
 #include <thread>
 
 #include "cli_commands.h"
 #include "parallel_update.h"
-#include "port_watch.h"
+#include "port_source.h"
 #include "run_summary.h"
+#include "station.h"
 
 namespace {
 
 // How often the port list is read for new ports.
 constexpr std::chrono::milliseconds kListEvery{250};
 
-// One update the station runs on a thread of its own.
+// What the station keeps of one update while it runs: its line on the
+// board and, once it ended, its end.
 struct StationRun {
-  std::string port;
   size_t line = 0;
-  std::thread thread;
-  std::atomic<bool> done{false};
   ConsoleRunEnd end;
 };
 
@@ -47,36 +44,39 @@ std::string finishedLine(const ConsoleRunEnd& end) {
 }
 
 int RunStation(CliContext& context, const UpdateAsk& ask) {
-  std::vector<std::string> listed;
-  ListPortNames(context.portOptions(), &listed);
-  PortWatch watch(listed);
-
   const bool terminal = context.errIsTerminal();
   RunBoard board(context.err(), terminal);
   SharedCloseGuard guard([&board](const std::string& title, const std::string& text) { board.Say(title, text); });
   ConsoleInterrupts interrupts;
+
+  // One run per port at a time: a port's entry is written before its thread
+  // starts and read once the station took its end.
+  std::map<std::string, StationRun> runs;
+  SystemPortSource ports(context.portOptions());
+  Station station(ports, [&](const std::string& port) -> std::function<void()> {
+    StationRun& run = runs[port];
+    run.line = board.Add(port);
+    return [&context, &ask, &board, &guard, &run, port] {
+      run.end = UpdateOnePortOf(context, ask, port, port, board, run.line, guard);
+    };
+  });
   board.Say("orvabsl-cli", "waiting for instruments to be plugged in; Ctrl-C ends the station.");
 
-  std::list<StationRun> runs;
   // What the end needs of each run that ended: with --json its report,
   // otherwise its summary line only, so that a shift's runs cost a line each.
   std::vector<ConsoleRunEnd> ends;
   std::vector<SummaryLine> lines;
   int pressesSeen = 0;
   for (;;) {
-    for (auto run = runs.begin(); run != runs.end();) {
-      if (!run->done) {
-        ++run;
-        continue;
-      }
-      run->thread.join();
-      board.Retire(run->line, finishedLine(run->end));
+    for (const std::string& port : station.TakeEnded()) {
+      const auto run = runs.find(port);
+      board.Retire(run->second.line, finishedLine(run->second.end));
       if (context.json()) {
-        ends.push_back(std::move(run->end));
+        ends.push_back(std::move(run->second.end));
       } else {
-        lines.push_back(SummaryLineOf(run->end));
+        lines.push_back(SummaryLineOf(run->second.end));
       }
-      run = runs.erase(run);
+      runs.erase(run);
     }
     // While updates run, their observers take Ctrl-C (the close guard); a
     // press none of them took ends an idle station.
@@ -84,27 +84,14 @@ int RunStation(CliContext& context, const UpdateAsk& ask) {
     while (pressesSeen < ConsoleInterrupts::Count()) {
       const int press = pressesSeen + 1;
       if (!guard.Decided(press)) {
-        if (!runs.empty()) break;
+        if (station.runsUnderWay() > 0) break;
         stop = true;
       }
       pressesSeen = press;
     }
-    if (stop || (guard.stopping() && runs.empty())) break;
-
-    if (!guard.stopping()) {
-      std::set<std::string> inUse;
-      for (const StationRun& run : runs) inUse.insert(run.port);
-      ListPortNames(context.portOptions(), &listed);
-      for (const std::string& port : watch.Appeared(listed, inUse)) {
-        StationRun& run = runs.emplace_back();
-        run.port = port;
-        run.line = board.Add(port);
-        run.thread = std::thread([&context, &ask, &board, &guard, &run] {
-          run.end = UpdateOnePortOf(context, ask, run.port, run.port, board, run.line, guard);
-          run.done = true;
-        });
-      }
-    }
+    if (guard.stopping()) station.Stop();
+    if (stop || (station.stopping() && station.runsUnderWay() == 0)) break;
+    station.StartAppeared();
     std::this_thread::sleep_for(kListEvery);
   }
   board.Close();

@@ -5,50 +5,26 @@
 #include <sstream>
 #include <thread>
 
-#include "channel_options.h"
 #include "console_observer.h"
 #include "firmware_file_name.h"
-#include "orva_bsl_host.h"
-#include "orva_protocol.h"
+#include "instrument_ports.h"
 #include "run_board.h"
 #include "run_summary.h"
-#include "running_loader.h"
 #include "update_run.h"
 
 namespace {
 
-// Whether an instrument answers on `port`: its firmware, or a loader that
-// an interrupted update left running.
-bool answersAsInstrument(OrvaLog& log, const std::string& port, uint8_t imageType) {
-  Orva_protocol session(&log);
-  InstrumentIdentity identity{};
-  int32_t r = session.DPConnect(port.c_str(), kBaudCode9600, 1, &identity);
-  session.DPDisconnect(false);
-  if (r == kUpdateNoConnection) {
-    OrvaBSLHost loader(&log);
-    r = CheckForRunningLoader(loader, port, imageType);
-  }
-  return r > 0 || r == kBSLLoaderActive || r == kBSLLoaderWaiting;
-}
-
 // The listed ports that are not busy and answer as an instrument (its
 // firmware, or its loader left running by an interrupted update of this
-// build's type or of the firmware file's); all are asked at once.
+// build's type or of the firmware file's).
 std::vector<std::string> instrumentPorts(CliContext& context, const UpdateAsk& ask,
                                          const std::vector<PortEntry>& listed) {
   const uint8_t imageType = ask.firmware.empty() ? 0 : ParseFirmwareFileName(ask.firmware).instrumentType;
-  std::vector<char> answers(listed.size(), 0);
-  std::vector<std::thread> probes;
-  for (size_t i = 0; i < listed.size(); ++i) {
-    if (!listed[i].access) continue;
-    probes.emplace_back([&, i] { answers[i] = answersAsInstrument(context.log(), listed[i].portName, imageType); });
+  std::vector<std::string> open;
+  for (const PortEntry& entry : listed) {
+    if (entry.access) open.push_back(entry.portName);
   }
-  for (std::thread& probe : probes) probe.join();
-  std::vector<std::string> ports;
-  for (size_t i = 0; i < listed.size(); ++i) {
-    if (answers[i]) ports.push_back(listed[i].portName);
-  }
-  return ports;
+  return PortsAnsweringAsInstrument(context.log(), open, imageType);
 }
 
 // What the port list shows for `port`; empty when it is not listed.

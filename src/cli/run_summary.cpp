@@ -26,12 +26,6 @@ std::string failureMessage(const nlohmann::json& report) {
 
 }  // namespace
 
-std::string VersionNumberText(uint32_t version) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%02u", version / 100, version % 100);
-  return text;
-}
-
 std::vector<std::string> SummaryRow(const ConsoleRunEnd& end) {
   const nlohmann::json& report = end.report;
   std::string instrument = "-", oldVersion = "-", newVersion = "-";

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "run_record_of.h"
 #include "update_console.h"
-
-// A firmware version number as the instruments show it: 138 is "1.38".
-std::string VersionNumberText(uint32_t version);
 
 // The table's row of one run's end, from its report.
 std::vector<std::string> SummaryRow(const ConsoleRunEnd& end);

@@ -4,13 +4,6 @@ namespace {
 constexpr int kBarWidth = 40;
 }  // namespace
 
-std::string MinutesSeconds(uint32_t ms) {
-  const uint32_t seconds = ms / 1000;
-  std::string text = std::to_string(seconds / 60) + ":";
-  if (seconds % 60 < 10) text += '0';
-  return text + std::to_string(seconds % 60);
-}
-
 uint32_t TimeLeftMs(uint32_t elapsedMs, int percent) {
   if (percent <= 0) return 0;
   return static_cast<uint32_t>(uint64_t{elapsedMs} * static_cast<uint64_t>(100 - percent) /

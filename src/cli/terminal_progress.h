@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "minutes_seconds.h"
+
 class TerminalProgress {
  public:
   // Draws on `out` only when `enabled` (a terminal, no --json).
@@ -30,8 +32,6 @@ class TerminalProgress {
   uint32_t lastSecond_ = UINT32_MAX;
 };
 
-// "m:ss" of a duration.
-std::string MinutesSeconds(uint32_t ms);
 
 // The time left at the pace so far: `percent` (1 to 99) took `elapsedMs`.
 uint32_t TimeLeftMs(uint32_t elapsedMs, int percent);

@@ -3,21 +3,19 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 
 #include "builtin_image.h"
 #include "cli_loader_host.h"
 #include "cli_session.h"
 #include "command_text.h"
-#include "computer_name.h"
 #include "console_observer.h"
 #include "data_folder.h"
 #include "device_settings_record.h"
 #include "files.h"
-#include "iso_time.h"
 #include "port_backups.h"
 #include "port_identity.h"
+#include "run_record_of.h"
 #include "run_summary.h"
 #include "update_run.h"
 #include "updater_notices.h"
@@ -31,57 +29,16 @@ nlohmann::json identityReport(const InstrumentIdentity& identity) {
           {"version", identity.version}};
 }
 
-// The text that ended a run: on success what the status line says, else the
-// last box that told or asked the user, the run's own error, or that it was
-// stopped.
+// The text that ended a run (RunEndingMessage), from the last box that told
+// or asked the user.
 std::string endingMessage(int32_t result, const UpdateOutcome& outcome, const ConsoleObserver& observer,
                           const std::string& error) {
-  if (result > 0 && outcome.settingsRestored != SettingsRestored::kAll) {
-    return SuccessText(outcome.seconds) + " Settings restored: " + SettingsRestoredName(outcome.settingsRestored) + ".";
-  }
-  if (result > 0) return SuccessText(outcome.seconds);
-  if (!error.empty()) return error;
+  std::string lastBox;
   const std::vector<ConsoleBox>& boxes = observer.boxes();
-  for (auto box = boxes.rbegin(); box != boxes.rend(); ++box) {
-    if (box->kind == "error" || box->kind == "ask") return box->text;
+  for (auto box = boxes.rbegin(); box != boxes.rend() && lastBox.empty(); ++box) {
+    if (box->kind == "error" || box->kind == "ask") lastBox = box->text;
   }
-  return observer.stopped() ? "stopped at your request" : std::string();
-}
-
-// The record of a finished run. `serialNumber`: what the instrument held,
-// read before the run changed it or, for a run that found the loader
-// running, from the backup it restored.
-RunRecord recordOf(const UpdateAsk& ask, int32_t result, const UpdateOutcome& outcome,
-                   const std::string& serialNumber, const std::string& message) {
-  RunRecord record;
-  record.time = IsoUtcText(std::time(nullptr));
-  record.computer = ComputerName();
-  record.port = ask.port;
-  // A run that found the loader running knows the kind only from the
-  // firmware it started.
-  const InstrumentIdentity& kind = outcome.found.type != 0 || result <= 0 ? outcome.found : outcome.identity;
-  record.instrumentType = kind.type;
-  record.instrument = kind.name;
-  record.serialNumber = serialNumber;
-  if (result > 0) record.newSerialNumber = ask.newSerialNumber;
-  if (outcome.found.type != 0 && outcome.found.version != 0) {
-    record.versionBefore = VersionNumberText(outcome.found.version);
-  }
-  if (result > 0) record.versionAfter = VersionNumberText(outcome.identity.version);
-  record.firmwareFile = ask.recordedFirmware.name;
-  record.firmwareSha256 = ask.recordedFirmware.sha256;
-  record.result = result;
-  record.message = message;
-  record.seconds = outcome.seconds;
-  // The backup kept aside, or the run's own left by a failure.
-  uint64_t size = 0;
-  if (!outcome.keptBackupFile.empty()) {
-    record.backupFile = outcome.keptBackupFile;
-  } else if (result <= 0 && !outcome.settingsFile.empty() && FileSize(outcome.settingsFile, &size) == 0) {
-    record.backupFile = outcome.settingsFile;
-  }
-  record.programVersion = ORVA_VERSION;
-  return record;
+  return RunEndingMessage(result, outcome, error, lastBox, observer.stopped());
 }
 
 }  // namespace
@@ -169,8 +126,8 @@ ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, Console
     if (ask.recordFile.empty()) return;
     const std::string serialNumber =
         outcome.serialNumber.empty() ? CapturedSerialNumber(session) : outcome.serialNumber;
-    const RunRecord entry =
-        recordOf(ask, result, outcome, serialNumber, endingMessage(result, outcome, observer, error));
+    const RunRecord entry = RecordOfRun({ask.port, ask.newSerialNumber, ask.recordedFirmware}, result, outcome,
+                                        serialNumber, endingMessage(result, outcome, observer, error));
     const int32_t written = AppendRunRecord(ask.recordFile, entry);
     if (written >= 0) return;
     const std::string message = "could not write the record file " + ask.recordFile + ": " + std::strerror(-written);

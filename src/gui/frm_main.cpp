@@ -168,6 +168,11 @@ void TfrmMain::BuildMenus() {
       AddMenuItem(file, "&Restore Settings from Backup...", WindowMenuItem::RestoreSettingsfromBackup1);
   restore->setObjectName("RestoreSettingsfromBackup1");
   connect(restore, &QAction::triggered, this, [this] { app_->RestoreSettingsfromBackup1Click(); });
+  QAction* station = file->addAction("&Station...");
+  station->setObjectName("Station1");
+  connect(station, &QAction::triggered, this, [this] {
+    if (stationHooks_.openStation) stationHooks_.openStation();
+  });
   file->addSeparator();
   QAction* exit = file->addAction("&Exit");
   exit->setObjectName("Exit1");
@@ -200,6 +205,18 @@ void TfrmMain::BuildMenus() {
   replaceSn->setObjectName("PromptforSerialNumber1");
   replaceSn->setVisible(false);
   checkable(replaceSn, &UpdaterApp::PromptforSerialNumber1Click);
+
+  QAction* record = settings->addAction("&Production Record...");
+  record->setObjectName("ProductionRecord1");
+  connect(record, &QAction::triggered, this, [this] {
+    if (stationHooks_.chooseRecord) stationHooks_.chooseRecord();
+  });
+  QMenu* view = menuBar()->addMenu("&View");
+  QAction* viewRecord = view->addAction("&Production Record");
+  viewRecord->setObjectName("ViewProductionRecord1");
+  connect(viewRecord, &QAction::triggered, this, [this] {
+    if (stationHooks_.viewRecord) stationHooks_.viewRecord();
+  });
 
   QMenu* help = menuBar()->addMenu("&Help");
   QAction* helpItem = help->addAction("&Help");

@@ -43,6 +43,14 @@ class TfrmMain : public QMainWindow, public WindowOperations {
   // Firmware Version"; empty: the items do nothing.
   void SetFeedbackHook(std::function<void()> hook) { feedbackHook_ = std::move(hook); }
   void SetVersionCheckHook(std::function<void()> hook) { versionCheckHook_ = std::move(hook); }
+  // File > Station..., Settings > Production Record... and View > Production
+  // Record; empty: the items do nothing.
+  struct StationHooks {
+    std::function<void()> openStation;
+    std::function<void()> chooseRecord;
+    std::function<void()> viewRecord;
+  };
+  void SetStationHooks(StationHooks hooks) { stationHooks_ = std::move(hooks); }
   // The feedback window is usable exactly while its menu item is enabled:
   // during a run it neither posts nor raises a box inside the run's event pump.
   void FollowFeedbackItem(QWidget* feedbackWindow);
@@ -108,6 +116,7 @@ class TfrmMain : public QMainWindow, public WindowOperations {
   DialogHook dialogHook_;
   std::function<void()> feedbackHook_;
   std::function<void()> versionCheckHook_;
+  StationHooks stationHooks_;
 
   QLabel* Image1_ = nullptr;
   QLabel* userText1_ = nullptr;

@@ -1,6 +1,8 @@
 // orvabsl: the updater's window.
 //   orvabsl [-rep] [-factory]          update an instrument on a serial port
 //   orvabsl --demo [--pace]            update a virtual HandRead 1.37 instead
+//   orvabsl --station [--demo]         the station window alone (with --demo:
+//                                      four virtual HandReads plugged in)
 //   orvabsl --help                     print the usage and end
 // With --demo a virtual instrument runs inside the program (on a
 // pseudo-terminal, or on a port in memory where the system has none), is
@@ -19,15 +21,20 @@
 #include "feedback_opening.h"
 #include "folders.h"
 #include "frm_main.h"
+#include "frm_record.h"
+#include "frm_station.h"
 #include "frm_web.h"
 #include "line_clock.h"
+#include "plugged_ports.h"
+#include "ports_in_use.h"
 #include "qt_settings_store.h"
+#include "station_demo.h"
 #include "web_settings.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: orvabsl [-rep] [-factory] [--demo [--pace]]\n"
+    "Usage: orvabsl [-rep] [-factory] [--demo [--pace]] [--station]\n"
     "The updater's window: pick the instrument's port and press Start.\n"
     "\n"
     "Options:\n"
@@ -35,6 +42,7 @@ constexpr const char* kUsage =
     "  -factory    file mode with Settings > Don't Erase Data and Replace Serial Number\n"
     "  --demo      update a virtual HandRead 1.37 inside the program\n"
     "  --pace      with --demo: run the virtual instrument's line at 9600 baud\n"
+    "  --station   open the station window: every instrument plugged in is updated\n"
     "  -h, --help  print this help and exit\n";
 
 bool AsksForHelp(int argc, char** argv) {
@@ -49,6 +57,7 @@ int run(QApplication& application) {
   arguments.removeFirst();
   const bool demo = arguments.removeAll("--demo") > 0;
   const bool pace = arguments.removeAll("--pace") > 0;
+  const bool stationAlone = arguments.removeAll("--station") > 0;
 
   AppEnvironment environment;
   for (const QString& argument : arguments) environment.arguments.push_back(argument.toStdString());
@@ -56,6 +65,40 @@ int run(QApplication& application) {
   std::unique_ptr<SimHost> sim;
   QtSettingsStore userSettings;
   MemorySettingsStore demoSettings;
+  // The ports of the station's runs: the main window's list never opens them.
+  PortsInUse stationPorts;
+  environment.portOptions.leftAlone = stationPorts.LeftAlone();
+  if (demo) {
+    const std::string dataFolder = DefaultDataFolder();
+    environment.dataFolder = FileInFolder(dataFolder, "demo");
+    environment.errorFile = ErrorFileIn(dataFolder);
+  }
+  SettingsStore& settings = demo ? static_cast<SettingsStore&>(demoSettings) : userSettings;
+  SystemPortSource systemPorts(environment.portOptions);
+  PluggedPorts demoPorts;
+  PortSource& stationPortList = demo ? static_cast<PortSource&>(demoPorts) : systemPorts;
+  std::unique_ptr<TfrmStation> station;
+  const auto openStation = [&] {
+    if (!station) station = std::make_unique<TfrmStation>(settings, environment, stationPortList, stationPorts);
+    station->show();
+    station->raise();
+    station->activateWindow();
+  };
+  if (stationAlone) {
+    std::unique_ptr<StationDemo> stationDemo;
+    if (demo) {
+      stationDemo = std::make_unique<StationDemo>(demoPorts, stationPorts, SystemClock());
+      if (const int32_t started = stationDemo->Start(); started < 0) {
+        std::fprintf(stderr, "orvabsl: cannot start the virtual instruments (error %d)\n", static_cast<int>(started));
+        return 1;
+      }
+    }
+    openStation();
+    if (stationDemo) stationDemo->Run();
+    const int status = application.exec();
+    station.reset();
+    return status;
+  }
   if (demo) {
     sim = MakeDemoInstrument(pace, SystemClock());
     const int32_t started = sim->Start();
@@ -63,9 +106,6 @@ int run(QApplication& application) {
       std::fprintf(stderr, "orvabsl: cannot start the virtual instrument (error %d)\n", static_cast<int>(started));
       return 1;
     }
-    const std::string dataFolder = DefaultDataFolder();
-    environment.dataFolder = FileInFolder(dataFolder, "demo");
-    environment.errorFile = ErrorFileIn(dataFolder);
     std::fprintf(stderr, "A virtual HandRead %s is on %s.\n", kDemoFirmwareVersion, sim->PortName().c_str());
   }
 
@@ -83,7 +123,7 @@ int run(QApplication& application) {
   };
   environment.versionCheck = [checkVersion] { checkVersion(true); };
 
-  TfrmMain window(demo ? static_cast<SettingsStore&>(demoSettings) : userSettings, environment);
+  TfrmMain window(settings, environment);
   mainWindow = &window;
   window.show();
   web = std::make_unique<TfrmWeb>(&window.app().log(), &window);
@@ -103,10 +143,20 @@ int run(QApplication& application) {
     PrepareFeedbackErrorFile(app.log(), caption);
     web->ShowFeedback();
   });
+  window.SetStationHooks({openStation,
+                          [&window, &settings] {
+                            ChooseProductionRecord(&window, settings, [](QDialog& dialog) { return dialog.exec(); });
+                          },
+                          [&window, &settings] {
+                            TfrmRecord view(settings.ReadString(kKeyProductionRecord).value_or(""), &window);
+                            view.exec();
+                          }});
   if (sim) window.app().AddExtraPort(sim->PortName(), DemoPortDisplayName(*sim));
   const int status = application.exec();
-  // The feedback window is a child of the main window: it goes first, once.
+  // The feedback window is a child of the main window: it goes first, once;
+  // the station's runs end before the main window goes.
   web.reset();
+  station.reset();
   return status;
 }
 

@@ -71,7 +71,7 @@ int32_t listedPorts(PortDeviceList& devices, OrvaLog* log, int32_t capacity, std
 }  // namespace
 
 int32_t DevicePortEnum(PortDeviceList& devices, OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* count,
-                       bool forceProbing) {
+                       bool forceProbing, const PortLeftAlone& leftAlone) {
   std::vector<PortEntry> ports;
   int32_t result = 1;
   if (!listUsable(devices, log) || listedPorts(devices, log, capacity, &ports) < 0) {
@@ -87,7 +87,9 @@ int32_t DevicePortEnum(PortDeviceList& devices, OrvaLog* log, PortEntry* table, 
   int32_t filled = 0;
   for (PortEntry& entry : ports) {
     LineOpenFailure failure = LineOpenFailure::None;
-    const int32_t probe = devices.OpenTest(entry.portName, &failure);
+    const int32_t probe = ProbeUnlessLeftAlone(leftAlone, entry.portName,
+                                               [&](LineOpenFailure* f) { return devices.OpenTest(entry.portName, f); },
+                                               &failure);
     MarkProbedEntry(&entry, probe, failure);
     table[filled++] = std::move(entry);
   }
@@ -98,7 +100,8 @@ int32_t DevicePortEnum(PortDeviceList& devices, OrvaLog* log, PortEntry* table, 
     if (alreadyListed) continue;
     const std::string name = "COM" + std::to_string(n);
     LineOpenFailure failure = LineOpenFailure::None;
-    const int32_t probe = devices.OpenTest(name, &failure);
+    const int32_t probe =
+        ProbeUnlessLeftAlone(leftAlone, name, [&](LineOpenFailure* f) { return devices.OpenTest(name, f); }, &failure);
     if (!ProbedPortExists(probe, failure)) continue;
     PortEntry& entry = table[filled++];
     entry.portName = name;

@@ -36,10 +36,11 @@ constexpr size_t kDevicePortNameMax = 24;
 //    semaphore time-out: LineOpenFailure::InUse) is there and busy, any
 //    other failure means no such port. A port found is appended as
 //    "COM<n> Communications Port".
+// A port `leftAlone` names is never opened by 4. or 5.: it counts as busy.
 // Returns the number of ports the list gave when it was read, else 1, and 1
 // whenever probing added a port.
 int32_t DevicePortEnum(PortDeviceList& devices, OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* count,
-                       bool forceProbing);
+                       bool forceProbing, const PortLeftAlone& leftAlone = {});
 
 // The port names of the devices that are ports (step 2, without a limit and
 // without writing or opening anything), in the system's order: 0, or a

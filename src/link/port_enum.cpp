@@ -93,7 +93,9 @@ int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* cou
     entry.displayName = ListedPortDisplayName(port.deviceName, port.hasUsb ? &port.usb : nullptr);
     entry.portNumber = port.number;
     LineOpenFailure failure = LineOpenFailure::None;
-    const int32_t probe = SerialProbePort(folder.path(port.deviceName), &failure);
+    const int32_t probe = ProbeUnlessLeftAlone(options.leftAlone, entry.portName, [&](LineOpenFailure* f) {
+      return SerialProbePort(folder.path(port.deviceName), f);
+    }, &failure);
     MarkProbedEntry(&entry, probe, failure);
   }
 
@@ -103,7 +105,9 @@ int32_t enumerate(OrvaLog* log, PortEntry* table, int32_t capacity, int32_t* cou
                                      [&](const ListedPort& port) { return port.deviceName == deviceName; });
     if (alreadyListed) continue;
     LineOpenFailure failure = LineOpenFailure::None;
-    const int32_t probe = SerialProbePort(folder.path(deviceName), &failure);
+    const int32_t probe = ProbeUnlessLeftAlone(options.leftAlone, folder.portName(deviceName), [&](LineOpenFailure* f) {
+      return SerialProbePort(folder.path(deviceName), f);
+    }, &failure);
     if (!ProbedPortExists(probe, failure)) continue;
     PortEntry& entry = table[filled++];
     entry.portName = folder.portName(deviceName);
@@ -130,7 +134,7 @@ int32_t CommPortEnum(const OrvaSerial* link, PortEntry* table, int32_t* count, b
     OrvaLog* log = link ? link->log() : nullptr;
     std::unique_ptr<PortDeviceList> system;
     if (PortDeviceList* devices = deviceListOf(options, &system))
-      return DevicePortEnum(*devices, log, table, capacity, count, forceProbing);
+      return DevicePortEnum(*devices, log, table, capacity, count, forceProbing, options.leftAlone);
     return enumerate(log, table, capacity, count, forceProbing, options);
   } catch (const std::bad_alloc&) {
     for (int32_t i = 0; i < capacity; ++i) table[i] = PortEntry();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct PortEntry {
 
 class PortDeviceList;
 
+// Whether the port list leaves the port `portName` unopened.
+using PortLeftAlone = std::function<bool(const std::string& portName)>;
+
 // Where the system's devices are found; tests point these at a fake tree or
 // give a fake device list.
 struct PortEnumOptions {
@@ -47,6 +51,10 @@ struct PortEnumOptions {
   // are found, ordered, named and probed as DevicePortEnum tells
   // (device_port_enum.h), and the two roots are not used.
   PortDeviceList* deviceList = nullptr;
+  // The ports a run of this program holds (the station's bays): the busy
+  // test never opens them, which could take a port from its run in the
+  // instrument's restart wait; they are listed as busy. Empty: none.
+  PortLeftAlone leftAlone = nullptr;
 };
 
 // Fills `table` with the serial ports. On entry *count is the table's

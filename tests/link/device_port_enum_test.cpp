@@ -143,6 +143,23 @@ TEST(DevicePortEnum, OpensEachListedPortOnceAndProbesNoFurtherThanCom16) {
   EXPECT_EQ(system.opened, (std::vector<std::string>{"COM2", "COM20"}));
 }
 
+// The ports a run of this program holds are shown busy and never opened,
+// listed or probed.
+TEST(DevicePortEnum, PortsLeftAloneAreShownBusyWithoutBeingOpened) {
+  FakeDeviceList system;
+  system.devices = {{"COM2", "A (COM2)"}, {"COM20", "B (COM20)"}};
+  system.ports = {{"COM5", LineOpenFailure::None}};
+  PortEnumOptions options;
+  options.deviceList = &system;
+  options.leftAlone = [](const std::string& port) { return port == "COM2" || port == "COM5"; };
+  const PortListing listing = ListPorts(options, true);
+  EXPECT_EQ(std::count(system.opened.begin(), system.opened.end(), "COM2"), 0);
+  EXPECT_EQ(std::count(system.opened.begin(), system.opened.end(), "COM5"), 0);
+  std::vector<std::string> displays;
+  for (const PortEntry& entry : listing.entries) displays.push_back(entry.displayName);
+  EXPECT_EQ(displays, (std::vector<std::string>{"COM2 A (busy)", "COM20 B", "COM5 Communications Port (busy)"}));
+}
+
 TEST(DevicePortEnum, FillsAtMostTheCapacity) {
   FakeDeviceList system;
   // Twenty ports, listed from the highest number down.
