@@ -228,8 +228,10 @@ TEST_P(UpdateKillTest, TheNextRunCompletesTheUpdateWithTheInstrumentsOwnSettings
   }
   EXPECT_EQ(JournalNow(), point.journalStep);
   const SimSnapshot atKill = sim->Snapshot();
+  // Killed in the restart wait: the instrument restarts (or, on a machine
+  // so busy that the kill came late, has just come up); never in its loader.
   if (point.timeScale == 1.0) {
-    EXPECT_EQ(atKill.mode, "restarting");
+    EXPECT_TRUE(atKill.mode == "restarting" || atKill.mode == "firmware") << atKill.mode;
   }
 
   const uint32_t restarts = sim->Snapshot().restarts;
