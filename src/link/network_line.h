@@ -11,13 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "instrument_baud.h"
 #include "network_port_name.h"
 #include "serial_line.h"
-#include "tcp_connection.h"
+#include "network_connection.h"
 #include "telnet_codec.h"
 
 class LineClock;
@@ -40,7 +41,8 @@ class NetworkLine : public SerialLine {
   // port, which is expected to keep the instrument's own rate.
   static constexpr int32_t kSocketBaud = kInstrumentBaud;
 
-  NetworkLine(std::string portName, LineClock& clock);
+  // The line speaks over `connection` (a TCP connection when null).
+  NetworkLine(std::string portName, LineClock& clock, std::unique_ptr<NetworkConnection> connection = nullptr);
   ~NetworkLine() override;
 
   int32_t Open(int32_t baud, LineOpenError* error) override;
@@ -52,7 +54,7 @@ class NetworkLine : public SerialLine {
   void PurgeInput() override;
   int32_t SetRate(int32_t baud) override;
   bool TakesRate(int32_t baud) override;
-  int32_t Handle() const override { return connection_.handle(); }
+  int32_t Handle() const override { return connection_->handle(); }
   std::string FailureDetail() const override { return detail_; }
   std::string OpenNotice() const override;
 
@@ -84,7 +86,7 @@ class NetworkLine : public SerialLine {
   std::string portName_;
   std::optional<NetworkPortName> name_;
   LineClock& clock_;
-  TcpConnection connection_;
+  std::unique_ptr<NetworkConnection> connection_;
   TelnetReader reader_;
   TelnetNegotiator negotiator_;
   std::string received_;  // data that arrived and was not read
