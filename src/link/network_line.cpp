@@ -79,6 +79,7 @@ int32_t NetworkLine::Open(int32_t baud, LineOpenError* error) {
     *error = {};
     detail_.clear();
     ended_ = false;
+    flooded_ = false;
     reader_ = TelnetReader();
     negotiator_ = TelnetNegotiator();
     received_.clear();
@@ -178,6 +179,13 @@ int32_t NetworkLine::AwaitEarlyClose() {
 
 int32_t NetworkLine::ClosedAtOnce(LineOpenFailure* kind) {
   const std::string words = PrintableWords(received_);
+  if (flooded_) {
+    detail_ = "the server sent more than " + std::to_string(kMostReceivedWhileJudged) + " bytes of data or " +
+              std::to_string(kMostAnswersWhileJudged) + " bytes of negotiation before the connection was taken";
+    if (!words.empty()) detail_ += ": \"" + words + "\"";
+    *kind = LineOpenFailure::NotAvailable;
+    return -ECONNRESET;
+  }
   detail_ = words.empty() ? "the server ended the connection at once"
                           : "the server ended the connection at once: \"" + words + "\"";
   if (SaysInUse(words)) {
@@ -225,6 +233,12 @@ int32_t NetworkLine::TakeArrived() {
       }
     } else {
       received_.append(chunk, static_cast<size_t>(n));
+    }
+    // What waits while the connection is judged is bounded: a server that
+    // floods it is refused rather than held in memory.
+    if (awaitingRefusal_ && (received_.size() > kMostReceivedWhileJudged || outgoing_.size() > kMostAnswersWhileJudged)) {
+      flooded_ = true;
+      return -EMSGSIZE;
     }
   }
   return 0;

@@ -10,6 +10,7 @@
 // leaving the server's port; a connection the server ends is a pulled cable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,6 +35,11 @@ class NetworkLine : public SerialLine {
   // paused for kGreetingPauseMs keeps the connection.
   static constexpr uint32_t kEarlyCloseMs = 250;
   static constexpr uint32_t kGreetingPauseMs = 10;
+  // The most a server may send while its connection is judged, in bytes: of
+  // data, and of answers to its negotiations (which wait until then). A
+  // server that sends more is refused as one that ended the connection.
+  static constexpr size_t kMostReceivedWhileJudged = 4096;
+  static constexpr size_t kMostAnswersWhileJudged = 1024;
   // How long a port the server says is in use is asked again, and how often.
   static constexpr uint32_t kInUseGraceMs = 500;
   static constexpr uint32_t kInUseRetryMs = 50;
@@ -93,6 +99,7 @@ class NetworkLine : public SerialLine {
   std::string outgoing_;  // bytes for the server the system has not taken yet
   bool ended_ = false;    // the server ended the connection
   bool awaitingRefusal_ = false;  // nothing is sent while the server may refuse the connection
+  bool flooded_ = false;          // the server sent more than a judged connection may
   std::optional<uint32_t> acknowledgedRate_;
   int32_t baud_ = kSocketBaud;
   uint64_t nowMs_ = 0;

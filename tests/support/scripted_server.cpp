@@ -12,11 +12,12 @@ void ScriptedServer::Arrive(uint64_t atMs, std::string bytes) {
   arrivals_.insert(later, Arrival{atMs, std::move(bytes)});
 }
 
-void ScriptedServer::Flood(uint64_t atMs, std::string unit) {
-  if (unit.empty()) return;
+void ScriptedServer::Flood(uint64_t atMs, std::string unit, uint32_t bytesPerMs) {
+  if (unit.empty() || bytesPerMs == 0) return;
   flooding_ = true;
   floodMs_ = atMs;
   floodUnit_ = std::move(unit);
+  floodRate_ = bytesPerMs;
 }
 
 int32_t ScriptedServer::Connect(const std::string&, uint16_t, uint32_t, TcpFailure* failure) {
@@ -49,7 +50,13 @@ int32_t ScriptedServer::Send(const char* bytes, uint32_t count) {
 uint64_t ScriptedServer::NextEventMs() const {
   uint64_t next = endMs_;
   if (nextArrival_ < arrivals_.size()) next = std::min(next, arrivals_[nextArrival_].atMs);
-  if (flooding_) next = std::min(next, floodMs_);
+  if (flooding_) {
+    // The flood's next byte: now when some has arrived and was not taken,
+    // else in the millisecond after the last that arrived.
+    const uint64_t now = Elapsed();
+    const uint64_t arrived = now < floodMs_ ? 0 : (now - floodMs_ + 1) * floodRate_;
+    next = std::min(next, now < floodMs_ ? floodMs_ : arrived > flooded_ ? now : now + 1);
+  }
   return next;
 }
 
@@ -69,9 +76,9 @@ int32_t ScriptedServer::Receive(char* destination, uint32_t capacity) {
       takenOfArrival_ = 0;
     }
   }
-  while (count < capacity && flooding_ && floodMs_ <= now && now < endMs_) {
-    destination[count++] = floodUnit_[floodAt_];
-    floodAt_ = (floodAt_ + 1) % floodUnit_.size();
+  const uint64_t floodArrived = flooding_ && floodMs_ <= now && now < endMs_ ? (now - floodMs_ + 1) * floodRate_ : 0;
+  while (count < capacity && flooded_ < floodArrived) {
+    destination[count++] = floodUnit_[flooded_++ % floodUnit_.size()];
   }
   delivered_ += count;
   if (count == 0 && now >= endMs_) return -ECONNRESET;

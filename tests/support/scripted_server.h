@@ -21,8 +21,9 @@ class ScriptedServer : public NetworkConnection {
   // `bytes` arrive `atMs` after the connection was made (in the order given
   // among equal times).
   void Arrive(uint64_t atMs, std::string bytes);
-  // From `atMs` on, `unit` arrives again and again, as fast as it is read.
-  void Flood(uint64_t atMs, std::string unit);
+  // From `atMs` on, `unit` arrives again and again, `bytesPerMs` bytes in
+  // every millisecond.
+  void Flood(uint64_t atMs, std::string unit, uint32_t bytesPerMs);
   // The server ends the connection `atMs` after it was made, once what
   // arrived before has been read.
   void EndAt(uint64_t atMs) { endMs_ = atMs; }
@@ -61,7 +62,8 @@ class ScriptedServer : public NetworkConnection {
   bool flooding_ = false;
   uint64_t floodMs_ = 0;
   std::string floodUnit_;
-  size_t floodAt_ = 0;
+  uint32_t floodRate_ = 0;
+  uint64_t flooded_ = 0;  // bytes of the flood taken so far
   uint64_t endMs_ = UINT64_MAX;
   bool acknowledgeRates_ = false;
   TelnetReader requests_;
