@@ -49,6 +49,19 @@ class LockedFile {
   bool locked_ = false;
 };
 
+// Writes all of `bytes` at the handle's position (a handle opened for
+// appending only writes at the end).
+int32_t writeAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return LastNegatedErrorNumber();
+    if (written == 0) return -EIO;
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
 // Reads the byte at `offset` into `byte`.
 int32_t readByteAt(HANDLE file, uint64_t offset, char* byte) {
   OVERLAPPED at{};
@@ -83,15 +96,41 @@ int32_t AppendLineLocked(const std::string& path, std::string_view head, std::st
     if (last != '\n') bytes = "\n";
   }
   bytes.append(line);
-  // A handle opened for appending only writes at the end.
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(rest.size(), 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file.get(), rest.data(), chunk, &written, nullptr)) return LastNegatedErrorNumber();
-    if (written == 0) return -EIO;
-    rest.remove_prefix(written);
+  if (const int32_t written = writeAll(file.get(), bytes); written < 0) return written;
+  return FlushFileBuffers(file.get()) ? 0 : LastNegatedErrorNumber();
+}
+
+int32_t AppendLocked(const std::string& path, std::string_view bytes) {
+  LockedFile file(path, GENERIC_READ | FILE_APPEND_DATA, OPEN_ALWAYS);
+  if (file.error() < 0) return file.error();
+  if (const int32_t locked = file.Lock(true); locked < 0) return locked;
+  return writeAll(file.get(), bytes);
+}
+
+int32_t KeepTailLocked(const std::string& path, uint64_t count, char boundary) {
+  LockedFile file(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  if (file.error() < 0) return file.error();
+  if (const int32_t locked = file.Lock(true); locked < 0) return locked;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return LastNegatedErrorNumber();
+  if (static_cast<uint64_t>(size.QuadPart) < count) return 0;
+  std::string tail(static_cast<size_t>(count), '\0');
+  OVERLAPPED from{};
+  const uint64_t start = static_cast<uint64_t>(size.QuadPart) - count;
+  from.Offset = static_cast<DWORD>(start);
+  from.OffsetHigh = static_cast<DWORD>(start >> 32);
+  DWORD got = 0;
+  if (count > 0 && !ReadFile(file.get(), tail.data(), static_cast<DWORD>(tail.size()), &got, &from)) {
+    return LastNegatedErrorNumber();
   }
+  tail.resize(got);
+  const size_t at = tail.find(boundary);
+  const std::string_view kept = at == std::string::npos ? std::string_view() : std::string_view(tail).substr(at + 1);
+  // The kept part goes over the start, then the file ends after it.
+  LARGE_INTEGER origin{};
+  if (!SetFilePointerEx(file.get(), origin, nullptr, FILE_BEGIN)) return LastNegatedErrorNumber();
+  if (const int32_t written = writeAll(file.get(), kept); written < 0) return written;
+  if (!SetEndOfFile(file.get())) return LastNegatedErrorNumber();
   return FlushFileBuffers(file.get()) ? 0 : LastNegatedErrorNumber();
 }
 
