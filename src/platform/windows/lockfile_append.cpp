@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "error_numbers.h"
+#include "handle_writes.h"
 #include "wide_text.h"
 
 namespace {
@@ -49,19 +50,6 @@ class LockedFile {
   bool locked_ = false;
 };
 
-// Writes all of `bytes` at the handle's position (a handle opened for
-// appending only writes at the end).
-int32_t writeAll(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return LastNegatedErrorNumber();
-    if (written == 0) return -EIO;
-    bytes.remove_prefix(written);
-  }
-  return 0;
-}
-
 // Reads the byte at `offset` into `byte`.
 int32_t readByteAt(HANDLE file, uint64_t offset, char* byte) {
   OVERLAPPED at{};
@@ -96,7 +84,7 @@ int32_t AppendLineLocked(const std::string& path, std::string_view head, std::st
     if (last != '\n') bytes = "\n";
   }
   bytes.append(line);
-  if (const int32_t written = writeAll(file.get(), bytes); written < 0) return written;
+  if (const int32_t written = WriteAllTo(file.get(), bytes); written < 0) return written;
   return FlushFileBuffers(file.get()) ? 0 : LastNegatedErrorNumber();
 }
 
@@ -104,7 +92,7 @@ int32_t AppendLocked(const std::string& path, std::string_view bytes) {
   LockedFile file(path, GENERIC_READ | FILE_APPEND_DATA, OPEN_ALWAYS);
   if (file.error() < 0) return file.error();
   if (const int32_t locked = file.Lock(true); locked < 0) return locked;
-  return writeAll(file.get(), bytes);
+  return WriteAllTo(file.get(), bytes);
 }
 
 int32_t KeepTailLocked(const std::string& path, uint64_t count, char boundary) {
@@ -129,7 +117,7 @@ int32_t KeepTailLocked(const std::string& path, uint64_t count, char boundary) {
   // The kept part goes over the start, then the file ends after it.
   LARGE_INTEGER origin{};
   if (!SetFilePointerEx(file.get(), origin, nullptr, FILE_BEGIN)) return LastNegatedErrorNumber();
-  if (const int32_t written = writeAll(file.get(), kept); written < 0) return written;
+  if (const int32_t written = WriteAllTo(file.get(), kept); written < 0) return written;
   if (!SetEndOfFile(file.get())) return LastNegatedErrorNumber();
   return FlushFileBuffers(file.get()) ? 0 : LastNegatedErrorNumber();
 }
