@@ -180,8 +180,9 @@ int32_t NetworkLine::AwaitEarlyClose() {
 int32_t NetworkLine::ClosedAtOnce(LineOpenFailure* kind) {
   const std::string words = PrintableWords(received_);
   if (flooded_) {
-    detail_ = "the server sent more than " + std::to_string(kMostReceivedWhileJudged) + " bytes of data or " +
-              std::to_string(kMostAnswersWhileJudged) + " bytes of negotiation before the connection was taken";
+    detail_ = "the server sent more than " + std::to_string(kMostReceivedWhileJudged) +
+              " bytes of data, or negotiations awaiting more than " + std::to_string(kMostAnswersWhileJudged) +
+              " bytes of answers, before the connection was taken";
     if (!words.empty()) detail_ += ": \"" + words + "\"";
     *kind = LineOpenFailure::NotAvailable;
     return -ECONNRESET;
