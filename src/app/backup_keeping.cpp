@@ -66,6 +66,10 @@ int32_t KeepBackupFile(const std::string& path, std::string* kept) {
   for (int number = 1; number <= kMaxNameTries; ++number) {
     const std::string candidate = withSuffix(base, number);
     const int32_t moved = MoveFileUnlessTaken(path, candidate);
+    // A move whose folder could not be synced is done all the same: the
+    // file is found under its new name.
+    uint64_t size = 0;
+    if (moved < 0 && FileSize(candidate, &size) == 0 && FileSize(path, &size) != 0) *kept = candidate;
     if (moved < 0) return moved;
     if (moved == 1) {
       *kept = candidate;

@@ -9,6 +9,7 @@
 #include "files.h"
 #include "port_access.h"
 #include "port_backups.h"
+#include "protocol_codes.h"
 #include "running_loader.h"
 #include "update_steps.h"
 
@@ -54,7 +55,8 @@ UpdateRun::UpdateRun(const UpdateRequest& request, const UpdateTools& tools, Upd
       name_(request.instrumentName),
       caption_(request.caption),
       identity_(outcome_.identity),
-      settingsFile_(outcome_.settingsFile) {
+      settingsFile_(outcome_.settingsFile),
+      journalFile_(PortJournalFileName(request.dataFolder, request.instrumentName, request.portName)) {
   // The loader reports its progress to this run and stops its connect when
   // the user asked to stop.
   tools_.loader.SetConnectStop([this] { return StopRequested(); });
@@ -76,14 +78,17 @@ void UpdateRun::Progress(int32_t position) {
   observer_.Progress(position);
 }
 
-std::string UpdateRun::PortRecord() const {
-  return PortRecordFileName(request_.dataFolder, name_, request_.portName);
+const char* SettingsRestoredName(SettingsRestored restored) {
+  switch (restored) {
+    case SettingsRestored::kSome: return "some";
+    case SettingsRestored::kNone: return "none";
+    case SettingsRestored::kAll: break;
+  }
+  return "all";
 }
 
 UpdateOutcome UpdateRun::Run() {
   if (request_.severalPorts) tools_.log.SetLinePrefix(request_.portName);
-  settingsFile_ = request_.severalPorts ? PortBackupFileName(request_.dataFolder, name_, request_.portName)
-                                        : SettingsFileIn(request_.dataFolder, name_);
   uploadIncrement_ = UploadIncrementFor(tools_.loader.imageLength());
   tools_.session.ForgetSettings();
   Progress(0);
@@ -91,7 +96,8 @@ UpdateOutcome UpdateRun::Run() {
 
   // The run's time on the clock its links keep.
   const uint32_t t0 = tools_.clock.Milliseconds();
-  outcome_.result = UpdatePhase1();
+  outcome_.result = HoldPort();
+  if (outcome_.result > 0) outcome_.result = UpdatePhase1();
   if (outcome_.result < 0) {
     Progress(0);
     tools_.loader.BSLClose();
@@ -109,16 +115,15 @@ void UpdateRun::Finish() {
   Status(SuccessText(outcome_.seconds));
   tools_.log.LogPrint(kLogFailure, "OrvaBSL Host", "Finished updating device in %d seconds",
                       static_cast<int>(outcome_.seconds));
-  // A restore that failed leaves the settings file: it is what the user
-  // restores the instrument's settings from.
+  // A restore that failed leaves the settings file; one the instrument did
+  // not take leaves the journal too: the next run on the port continues at
+  // the restore from that file.
   if (restoreFailed_) {
     tools_.log.LogPrint(kLogFailure, kUpdaterLogTag, "Kept the settings file %s: the restore failed",
                         settingsFile_.c_str());
     if (outcome_.keptBackupFile.empty()) outcome_.keptBackupFile = settingsFile_;
-    return;
   }
-  RemoveFile(settingsFile_);
-  if (request_.severalPorts || RecordedPortBackup(PortRecord()) == settingsFile_) ForgetPortBackup(PortRecord());
+  if (!restoreToRetry_) ForgetJournal();
 }
 
 std::string UpdateRun::ConnectionErrorText(int32_t code, LineOpenFailure failure) const {
@@ -185,11 +190,11 @@ int32_t UpdateRun::UpdatePhase1() {
     FillIdentity(loader.instrumentType(), kVersionUnknown, &identity_);
     tools_.log.LogPrint(kLogMilestone, kUpdaterLogTag,
                         "The firmware loader is already running: continuing an interrupted update");
-    // No serial number can be read now: when a run of several ports was cut
-    // off here, the port's record names the backup it left.
-    const std::string recorded = RecordedPortBackup(PortRecord());
-    if (!recorded.empty()) settingsFile_ = recorded;
-    return UpdatePhase2();
+    // No serial number can be read now: the port's journal tells whose
+    // backup goes back.
+    r = ChooseBackupForLoader();
+    if (r < 0) return r;
+    return UpdatePhase2(&UpdateRun::StartLoader);
   }
 
   if (identity_.type != static_cast<int8_t>(loader.instrumentType())) {
@@ -232,12 +237,19 @@ int32_t UpdateRun::UpdatePhase1() {
   StepProgress(2);
   if (StopRequested()) return kUpdateCancelled;
 
-  if (identity_.hasSettings && battery != kBSLLoaderActive && battery != kBSLLoaderWaiting) {
+  int32_t (UpdateRun::*from)() = &UpdateRun::StartLoader;
+  if (!request_.restoreFrom.empty()) {
+    r = TakeGivenBackup();
+    if (r < 0) return r;
+  } else if (identity_.hasSettings && battery != kBSLLoaderActive && battery != kBSLLoaderWaiting) {
     r = SaveSettings();
     if (r < 0) return r;
+    if (r == kResumeAtRestore) from = &UpdateRun::CheckNewFirmware;
+  } else if (const int32_t marked = Mark(JournalStep::kCaptured); marked < 0) {
+    return marked;
   }
   if (StopRequested()) return kUpdateCancelled;
-  return UpdatePhase2();
+  return UpdatePhase2(from);
 }
 
 int32_t UpdateRun::SaveSettings() {
@@ -253,24 +265,31 @@ int32_t UpdateRun::SaveSettings() {
       return login;
     }
   }
-  // Of several ports, the earlier backup is known only once the capture
-  // read the serial number it is named after.
-  if (!request_.severalPorts) {
-    const int32_t kept = KeepEarlierBackup();
-    if (kept < 0) return kept;
-  }
+  // The capture goes to a file of the port's own until the serial number it
+  // read names it: a backup an earlier run left is never overwritten by it.
+  const std::string captured = CaptureFileName(request_.dataFolder, name_, request_.portName);
+  settingsFile_ = captured;
+  const int32_t r = session.DPSaveInfo(captured.c_str());
+  // Settings that were read but could not be written stop the run before
+  // anything changes: an erase would lose them.
+  if (r < 0 && session.settingsValid) return TellBackupNotWritten(captured, r);
+  const std::string serialNumber = r >= 0 ? CapturedSerialNumber(session) : std::string();
 
-  const int32_t r = session.DPSaveInfo(settingsFile_.c_str());
+  // An instrument the last run on the port left erased is not captured
+  // again: its settings are in that run's backup.
+  if (const int32_t resume = ResumePoint(serialNumber); resume > 0) {
+    RemoveFile(captured);
+    return resume;
+  }
   if (r >= 0) {
-    outcome_.serialNumber = CapturedSerialNumber(session);
+    outcome_.serialNumber = serialNumber;
     observer_.Found(outcome_.found, outcome_.serialNumber);
-  }
-  if (r >= 0 && request_.severalPorts) {
-    const int32_t named = NameBackupAfterInstrument();
+    const int32_t named = NameBackupAfterInstrument(captured);
     if (named < 0) return named;
+    TellKeptBackup();
+    return 1;
   }
-  TellKeptBackup();
-  if (r >= 0) return 1;
+  RemoveFile(captured);
   if (request_.fileMode || request_.factoryMode) {
     const std::string text = "The " + caption_ + " could not retrieve the settings from your " + name_ +
                              ".\nThis can happen when an intrument is new or doesn't have " +
@@ -278,7 +297,9 @@ int32_t UpdateRun::SaveSettings() {
                              "\nClick CANCEL to try retrieving the settings again.";
     if (observer_.Ask(text, "Settings Retrieve Error") == AskAnswer::kCancel) return kUpdateCancelled;
     settingsNotRetrieved_ = true;
-    return 1;
+    settingsFile_ = PortBackupFileName(request_.dataFolder, name_, request_.portName);
+    const int32_t marked = Mark(JournalStep::kCaptured);
+    return marked < 0 ? marked : 1;
   }
   Tell("This " + caption_ + " could not retrieve the settings from your " + name_ +
            ".\nPlease try again or contact Orvalis for help.",

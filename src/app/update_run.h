@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "instrument_types.h"
 #include "line_clock.h"
@@ -33,7 +34,21 @@ enum : int32_t {
   kUpdateNotAccepted = -120,
   kUpdateWrongDevice = -121,
   kUpdateBatteryLow = -130,
+  // The loader runs, no backup is bound to the port, and none was chosen:
+  // nothing was changed.
+  kUpdateBackupNotChosen = -140,
+  // The settings backup cannot be written: nothing was changed.
+  kUpdateBackupNotWritten = -141,
 };
+
+// Which front end a run's boxes name the ways of.
+enum class FrontEnd { kWindow, kConsole };
+
+// How many of the instrument's settings a successful run wrote back.
+enum class SettingsRestored { kAll, kSome, kNone };
+
+// "all", "some", "none".
+const char* SettingsRestoredName(SettingsRestored restored);
 
 // What one run is asked to do.
 struct UpdateRequest {
@@ -51,10 +66,16 @@ struct UpdateRequest {
   // The version of the loaded image.
   uint32_t imageVersion = kBuildImageVersion;
   bool dontEraseData = false;
-  // One of several updates at once: the backup file is named after the
-  // instrument's serial number and recorded for the port, and every log line
-  // is marked with the port.
+  // The identity of the adapter behind the port ("" when the system gives
+  // none): the port's journal is bound to it.
+  std::string portAdapter;
+  // A backup the user chose to restore instead of a capture (the console's
+  // --restore-from): no capture is made, and the file's kind is checked
+  // before anything is erased.
+  std::string restoreFrom;
+  // One of several updates at once: every log line is marked with the port.
   bool severalPorts = false;
+  FrontEnd frontEnd = FrontEnd::kWindow;
   // The maker's web site (scheme and host) the notices' addresses start with.
   std::string makerWebSite = MakerWebSite();
 };
@@ -73,6 +94,12 @@ class UpdateObserver {
   virtual void Tell(const std::string& text, const std::string& title, MessageKind kind) = 0;
   // A question with OK and Cancel.
   virtual AskAnswer Ask(const std::string& text, const std::string& title) = 0;
+  // Whether to restore a backup that is not bound to the port: a question
+  // only the user answers, never a standing "answer with OK". Without a user
+  // to ask, Cancel.
+  virtual AskAnswer AskUnboundBackup(const std::string& /*text*/, const std::string& /*title*/) {
+    return AskAnswer::kCancel;
+  }
   // Whether the user asked the run to stop.
   virtual bool StopAsked() const = 0;
   // The serial number the instrument gets (factory mode), read when its
@@ -107,6 +134,13 @@ struct UpdateOutcome {
   std::string keptBackupFile;
   // The serial number the settings held ("" when none was read).
   std::string serialNumber;
+  // Of a run that succeeded: how many settings went back.
+  SettingsRestored settingsRestored = SettingsRestored::kAll;
+  // The run continued an update the last run on its port left unfinished.
+  bool resumed = false;
+  // Of a run that found the loader running without a backup bound to its
+  // port: the backups it could have restored (none was chosen).
+  std::vector<std::string> unboundBackups;
 };
 
 // Updates the instrument on `request.portName`. The session and the loader

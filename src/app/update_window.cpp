@@ -3,6 +3,8 @@
 // run's observer (status line, progress bar, boxes, the close guard's stop).
 #include "updater_app.h"
 
+#include "port_identity.h"
+
 void UpdaterApp::btnStartClick() {
   window_.EnableButton(WindowButton::btnStart, false);
   window_.EnableButton(WindowButton::btnClose, false);
@@ -24,6 +26,7 @@ void UpdaterApp::EnableRunCommands(bool enabled) {
   window_.EnableMenuItem(WindowMenuItem::UpdateFirmware1, enabled);
   window_.EnableMenuItem(WindowMenuItem::SendFeedbacktoOrvalis1, enabled);
   window_.EnableMenuItem(WindowMenuItem::CheckforUpdates1, enabled);
+  window_.EnableMenuItem(WindowMenuItem::RestoreSettingsfromBackup1, enabled);
 }
 
 std::string UpdaterApp::PortText() const {
@@ -86,6 +89,7 @@ int32_t UpdaterApp::UpdateInstrument() {
   request.factoryMode = state_.factoryMode;
   request.imageVersion = state_.imageVersion;
   request.dontEraseData = state_.dontEraseData;
+  request.portAdapter = PortAdapterIdentity(state_.portName, environment_.portOptions);
   request.severalPorts = environment_.severalPorts;
   request.makerWebSite = environment_.makerWebSite;
   const UpdateTools tools{*state_.log, *state_.protocol, *state_.loader, RunClock()};
@@ -112,6 +116,10 @@ void UpdaterApp::Tell(const std::string& text, const std::string& title, Message
 }
 
 bool UpdaterApp::StopAsked() const { return !state_.keepGoing; }
+
+AskAnswer UpdaterApp::AskUnboundBackup(const std::string& text, const std::string& title) {
+  return Ask(text, title);
+}
 
 std::string UpdaterApp::NewSerialNumber() const {
   return state_.replaceSerialNumber ? window_.NewSerialNumberText() : std::string();

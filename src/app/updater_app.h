@@ -39,10 +39,7 @@ struct AppEnvironment {
   LineClock* clock = nullptr;
   // The version check the tWebCheck timer runs (silently); none when empty.
   std::function<void()> versionCheck;
-  // One of several updates at once: the backup file is named after the
-  // instrument's serial number and recorded for the port (port_backups.h),
-  // and every log line is marked with the port. False: the single run's
-  // one backup file and plain log lines.
+  // One of several updates at once: every log line is marked with the port.
   bool severalPorts = false;
 };
 
@@ -85,6 +82,9 @@ class UpdaterApp : private UpdateObserver {
   uint32_t lastSeconds() const { return last_.seconds; }
   const InstrumentIdentity& foundIdentity() const { return last_.found; }
   const std::string& keptBackupFile() const { return last_.keptBackupFile; }
+  // Whether the last run continued an update the port's journal left
+  // unfinished.
+  bool lastRunResumed() const { return last_.resumed; }
 
   // ---- Firmware file commands
   void OpenFirmwareFile1Click();
@@ -92,6 +92,9 @@ class UpdaterApp : private UpdateObserver {
   // 1, or the loader host's code after the box (-40 during a run).
   int32_t OpenFirmwareFile(const std::string& path);
   void DumpFirmwareImage1Click();
+  // Writes a settings backup the user picks back to the instrument on the
+  // selected port (not during a run).
+  void RestoreSettingsfromBackup1Click();
 
   // ---- Port list
   void cbCommPortDropDown();
@@ -134,6 +137,7 @@ class UpdaterApp : private UpdateObserver {
   void Tell(const std::string& text, const std::string& title, MessageKind kind) override;
   bool StopAsked() const override;
   std::string NewSerialNumber() const override;
+  AskAnswer AskUnboundBackup(const std::string& text, const std::string& title) override;
   // The clock the run's links keep: the environment's, else the system's.
   LineClock& RunClock() const;
   // Fills the port list from the port table and the extra ports.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "user_boxes.h"
 
@@ -25,6 +26,7 @@ enum class WindowMenuItem {
   VerboseErrorFile1,
   SendFeedbacktoOrvalis1,
   CheckforUpdates1,
+  RestoreSettingsfromBackup1,
 };
 
 // Each fires its handler once after its interval when enabled (the handler
@@ -86,6 +88,10 @@ class WindowOperations {
   // user cancelled; otherwise *path is the chosen file.
   virtual bool OpenFirmwareDialog(std::string* path) = 0;
   virtual bool SaveFirmwareDialog(std::string* path) = 0;
+  // The list of settings backups to restore one from (each line names the
+  // file, the instrument, its serial number and the time): the index of the
+  // chosen one, or -1 when the user cancelled.
+  virtual int ChooseBackup(const std::vector<std::string>& backups) = 0;
   // Closes the window, which ends the program.
   virtual void CloseWindow() = 0;
 };

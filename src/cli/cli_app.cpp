@@ -14,7 +14,8 @@ int RunParsed(int argc, const char* const* argv, const CliEnvironment& environme
   CLI::App app{"Updates the firmware of Orvalis instruments over a serial port.", "orvabsl-cli"};
   app.set_version_flag("--version", ORVA_VERSION);
   app.footer(
-      "Exit status: 0 success, 1 the operation failed, 2 usage error.\n"
+      "Exit status: 0 success, 1 the operation failed, 2 usage error, 3 the firmware was updated but not\n"
+      "all of the instrument's settings were restored.\n"
       "Run 'orvabsl-cli COMMAND --help' for the options of a command.");
   // Options of the program are accepted after the command as well.
   app.fallthrough();

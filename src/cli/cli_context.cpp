@@ -22,7 +22,7 @@ int32_t CliContext::Prepare() {
   return 0;
 }
 
-int CliContext::Finish(int32_t result, nlohmann::json report, std::string_view text) {
+int CliContext::Finish(int32_t result, nlohmann::json report, std::string_view text, bool settingsShort) {
   if (options_.json) {
     report["result"] = result;
     // Device strings may hold bytes that are not UTF-8: they are replaced.
@@ -30,7 +30,8 @@ int CliContext::Finish(int32_t result, nlohmann::json report, std::string_view t
   } else {
     (result < 0 ? err() : out()) << text;
   }
-  return result < 0 ? kCliExitFailed : kCliExitOk;
+  if (result < 0) return kCliExitFailed;
+  return settingsShort ? kCliExitSettingsShort : kCliExitOk;
 }
 
 int CliContext::Fail(int32_t result, const std::string& message) {

@@ -18,6 +18,9 @@ enum CliExit : int {
   kCliExitOk = 0,      // the operation succeeded
   kCliExitFailed = 1,  // the operation failed (a negative result)
   kCliExitUsage = 2,   // unknown command or option, missing argument
+  // The firmware was updated but not all of the instrument's settings went
+  // back (a failure of another run of the same command wins).
+  kCliExitSettingsShort = 3,
 };
 
 // The level the updater's log is written at.
@@ -59,8 +62,9 @@ class CliContext {
 
   // Ends a command with its result code. With --json, prints `report` with
   // "result" added as one JSON object; otherwise prints `text` (to stderr
-  // when the result is negative). Returns the exit status.
-  int Finish(int32_t result, nlohmann::json report, std::string_view text);
+  // when the result is negative). Returns the exit status: with
+  // `settingsShort`, a success is 3.
+  int Finish(int32_t result, nlohmann::json report, std::string_view text, bool settingsShort = false);
 
   // Ends a command that failed with a message of its own.
   int Fail(int32_t result, const std::string& message);

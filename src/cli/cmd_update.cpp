@@ -1,6 +1,6 @@
 // orvabsl-cli update (--port P ... | --all-ports) [--firmware FILE] [--rep]
 //                    [--factory] [--yes] [--new-sn SN] [--dont-erase-data]
-//                    [--record FILE]
+//                    [--record FILE] [--restore-from FILE]
 // The whole update of an instrument, as Start runs it in the window; with
 // several ports (or --all-ports) one update per port at once.
 #include <algorithm>
@@ -28,6 +28,10 @@ CliRun SetupUpdateCommand(CLI::App& command) {
   command.add_option("--new-sn", ask->newSerialNumber, "give the instrument a new serial number (factory mode)")
       ->type_name("SN");
   command.add_flag("--dont-erase-data", ask->dontEraseData, "keep the stored data (factory mode)");
+  command.add_option("--restore-from", ask->restoreFrom,
+                     "complete the update with this settings backup instead of reading the instrument's settings "
+                     "(one --port; the file's kind of instrument is checked before anything is erased)")
+      ->type_name("FILE");
   AddRecordOption(command, *ask);
   // File and factory commands without their mode are usage errors.
   command.callback([ask] {
@@ -40,6 +44,9 @@ CliRun SetupUpdateCommand(CLI::App& command) {
     if (ask->ports.size() == 1) ask->port = ask->ports.front();
     if (ask->port.empty() && !ask->newSerialNumber.empty()) {
       throw CLI::ValidationError("--new-sn names one instrument: give one --port");
+    }
+    if (ask->port.empty() && !ask->restoreFrom.empty()) {
+      throw CLI::ValidationError("--restore-from names one instrument's backup: give one --port");
     }
     const std::string error = UpdateUsageError(*ask);
     if (!error.empty()) throw CLI::ValidationError(error);

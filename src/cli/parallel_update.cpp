@@ -1,5 +1,6 @@
 #include "parallel_update.h"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -50,10 +51,20 @@ std::vector<std::string> instrumentPorts(CliContext& context, const UpdateAsk& a
   return ports;
 }
 
+// What the port list shows for `port`; empty when it is not listed.
+std::string shownAs(const std::vector<PortEntry>& listed, const std::string& port) {
+  for (const PortEntry& entry : listed) {
+    if (entry.portName == port) return entry.displayName;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 int RunParallelUpdate(CliContext& context, const UpdateAsk& ask) {
-  const std::vector<PortEntry> listed = ListPorts(context);
+  // Only --all-ports lists the ports (which opens each); named ports are
+  // each looked at alone by their own run.
+  const std::vector<PortEntry> listed = ask.allPorts ? ListPorts(context) : std::vector<PortEntry>();
   const std::vector<std::string> ports = ask.allPorts ? instrumentPorts(context, ask, listed) : ask.ports;
   if (ports.empty()) return context.Fail(kUpdateNoConnection, "no instrument answers on any port");
 
@@ -67,7 +78,7 @@ int RunParallelUpdate(CliContext& context, const UpdateAsk& ask) {
   std::vector<ConsoleRunEnd> ends(ports.size());
   std::vector<std::thread> runs;
   for (size_t i = 0; i < ports.size(); ++i) {
-    runs.emplace_back([&, i] { ends[i] = UpdateOnePortOf(context, ask, ports[i], PortShownAs(listed, ports[i]), board, lines[i], guard); });
+    runs.emplace_back([&, i] { ends[i] = UpdateOnePortOf(context, ask, ports[i], shownAs(listed, ports[i]), board, lines[i], guard); });
   }
   for (std::thread& run : runs) run.join();
   board.Close();
@@ -100,6 +111,14 @@ int32_t firstFailure(const std::vector<Run>& runs) {
   return kUpdateOk;
 }
 
+// Whether a run updated its instrument without all of its settings.
+bool anySettingsShort(const std::vector<ConsoleRunEnd>& ends) {
+  return std::any_of(ends.begin(), ends.end(), [](const ConsoleRunEnd& end) { return SettingsShort(end); });
+}
+bool anySettingsShort(const std::vector<SummaryLine>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const SummaryLine& line) { return line.settingsShort; });
+}
+
 }  // namespace
 
 int FinishRuns(CliContext& context, std::vector<ConsoleRunEnd>& ends) {
@@ -113,9 +132,9 @@ int FinishRuns(CliContext& context, std::vector<ConsoleRunEnd>& ends) {
     end.report["result"] = end.result;
     reports.push_back(end.report);
   }
-  return context.Finish(firstFailure(ends), nlohmann::json{{"runs", reports}}, "");
+  return context.Finish(firstFailure(ends), nlohmann::json{{"runs", reports}}, "", anySettingsShort(ends));
 }
 
 int FinishSummary(CliContext& context, const std::vector<SummaryLine>& lines) {
-  return context.Finish(firstFailure(lines), nlohmann::json(), SummaryText(lines));
+  return context.Finish(firstFailure(lines), nlohmann::json(), SummaryText(lines), anySettingsShort(lines));
 }

@@ -44,18 +44,21 @@ std::vector<std::string> SummaryRow(const ConsoleRunEnd& end) {
   if (report.contains("serialNumber")) instrument += " " + report["serialNumber"].get<std::string>();
   if (report.contains("newVersion")) newVersion = VersionNumberText(report["newVersion"].get<uint32_t>());
   const bool ok = end.result > 0;
+  const bool settingsShort = SettingsShort(end);
+  std::string result = ok ? "updated" : "failed (" + std::to_string(end.result) + ")";
+  if (settingsShort) result += ", settings: " + report["settingsRestored"].get<std::string>();
   return {report.value("port", std::string("-")),
           instrument,
           oldVersion,
           newVersion,
-          ok ? "updated" : "failed (" + std::to_string(end.result) + ")",
+          result,
           // A failed run's report holds no time of its own.
           ok && report.contains("seconds") ? std::to_string(report["seconds"].get<uint32_t>()) : "-",
-          ok ? std::string() : failureMessage(report)};
+          ok && !settingsShort ? std::string() : failureMessage(report)};
 }
 
 SummaryLine SummaryLineOf(const ConsoleRunEnd& end) {
-  SummaryLine line{end.result, SummaryRow(end), std::string()};
+  SummaryLine line{end.result, SummaryRow(end), std::string(), SettingsShort(end)};
   if (end.result <= 0) line.failedText = end.report.value("port", std::string("-")) + ": " + end.text;
   return line;
 }

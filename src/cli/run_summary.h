@@ -21,6 +21,7 @@ struct SummaryLine {
   int32_t result = 0;
   std::vector<std::string> row;
   std::string failedText;
+  bool settingsShort = false;
 };
 SummaryLine SummaryLineOf(const ConsoleRunEnd& end);
 

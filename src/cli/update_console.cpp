@@ -16,6 +16,7 @@
 #include "files.h"
 #include "iso_time.h"
 #include "port_backups.h"
+#include "port_identity.h"
 #include "run_summary.h"
 #include "update_run.h"
 #include "updater_notices.h"
@@ -36,6 +37,9 @@ nlohmann::json identityReport(const InstrumentIdentity& identity) {
 // stopped.
 std::string endingMessage(int32_t result, const UpdateOutcome& outcome, const ConsoleObserver& observer,
                           const std::string& error) {
+  if (result > 0 && outcome.settingsRestored != SettingsRestored::kAll) {
+    return SuccessText(outcome.seconds) + " Settings restored: " + SettingsRestoredName(outcome.settingsRestored) + ".";
+  }
   if (result > 0) return SuccessText(outcome.seconds);
   if (!error.empty()) return error;
   const std::vector<ConsoleBox>& boxes = observer.boxes();
@@ -123,17 +127,18 @@ std::vector<PortEntry> ListPorts(const CliContext& context) {
   return std::vector<PortEntry>(table, table + count);
 }
 
-std::string PortShownAs(const std::vector<PortEntry>& listed, const std::string& port) {
-  for (const PortEntry& entry : listed) {
-    if (entry.portName == port) return entry.displayName;
-  }
-  return port;
+bool SettingsShort(const ConsoleRunEnd& end) {
+  return end.result > 0 && end.report.value("settingsRestored", std::string("all")) != "all";
 }
 
 ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, ConsoleObserver& observer, bool severalPorts) {
   UpdateRequest request;
   request.portName = ask.port;
-  request.portText = ask.portDisplay.empty() ? PortShownAs(ListPorts(context), ask.port) : ask.portDisplay;
+  // The run looks at its own port alone: listing every port would open each.
+  request.portText = ask.portDisplay.empty() ? PortDisplayNameOf(ask.port, context.portOptions()) : ask.portDisplay;
+  request.portAdapter = PortAdapterIdentity(ask.port, context.portOptions());
+  request.restoreFrom = ask.restoreFrom;
+  request.frontEnd = FrontEnd::kConsole;
   request.instrumentName = InstrumentTypeName(kBuildType);
   request.caption = UpdaterCaption();
   request.dataFolder = ask.dataFolder.empty() ? context.dataFolder() : ask.dataFolder;
@@ -240,13 +245,23 @@ ConsoleRunEnd UpdateOnConsole(CliContext& context, const UpdateAsk& ask, Console
   report["seconds"] = outcome.seconds;
   report["port"] = ask.port;
   report["identity"] = identityReport(outcome.found);
-  if (result > 0) report["newVersion"] = outcome.identity.version;
+  if (result > 0) {
+    report["newVersion"] = outcome.identity.version;
+    report["settingsRestored"] = SettingsRestoredName(outcome.settingsRestored);
+  }
+  if (outcome.resumed) report["resumed"] = true;
+  if (!outcome.unboundBackups.empty()) report["unboundBackups"] = outcome.unboundBackups;
   report["stopped"] = observer.stopped();
   if (!outcome.keptBackupFile.empty()) report["backup"] = outcome.keptBackupFile;
   if (severalPorts && !outcome.serialNumber.empty()) report["serialNumber"] = outcome.serialNumber;
   std::string text;
   if (result > 0) {
     text = SuccessText(outcome.seconds) + "\n";
+    if (outcome.settingsRestored != SettingsRestored::kAll) {
+      text += std::string("orvabsl-cli: the firmware was updated, but ") +
+              (outcome.settingsRestored == SettingsRestored::kSome ? "only some" : "none") +
+              " of the instrument's settings were restored.\n";
+    }
   } else {
     text = "orvabsl-cli: the update failed (error " + std::to_string(result) + "); the port is released.";
     if (observer.stopped()) text += " It was stopped at your request; run the update again to complete it.";
@@ -264,5 +279,5 @@ int RunConsoleUpdate(CliContext& context, const UpdateAsk& ask) {
   ConsoleObserver observer(context.err(), terminal, ask.yes);
   ConsoleInterrupts interrupts;
   const ConsoleRunEnd end = UpdateOnConsole(context, ask, observer, false);
-  return context.Finish(end.result, end.report, end.text);
+  return context.Finish(end.result, end.report, end.text, SettingsShort(end));
 }

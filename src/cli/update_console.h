@@ -27,6 +27,8 @@ struct UpdateAsk {
   bool yes = false;
   std::string newSerialNumber;
   bool dontEraseData = false;
+  // --restore-from: the backup an update restores instead of a capture.
+  std::string restoreFrom;
   // Where the backup file goes; empty: the data folder.
   std::string dataFolder;
   // --record: the production record every finished run is appended to;
@@ -55,11 +57,13 @@ struct ConsoleRunEnd {
   std::string text;
 };
 
+// Whether the run updated the firmware but did not write all of the
+// instrument's settings back.
+bool SettingsShort(const ConsoleRunEnd& end);
+
 // The ports the system lists, read once: listing opens every port for a
 // moment.
 std::vector<PortEntry> ListPorts(const CliContext& context);
-// What the port list shows for `port`; the port itself when unlisted.
-std::string PortShownAs(const std::vector<PortEntry>& listed, const std::string& port);
 
 // Runs one update of `ask.port` shown by `observer`, which takes the
 // console's Ctrl-C presses; prints nothing of its end. `severalPorts`: one

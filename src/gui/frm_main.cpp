@@ -163,6 +163,10 @@ void TfrmMain::BuildMenus() {
   connect(dump, &QAction::triggered, this, [this] { app_->DumpFirmwareImage1Click(); });
   dumpShortcut_ = new QShortcut(QKeySequence("Ctrl+Alt+D"), this);
   connect(dumpShortcut_, &QShortcut::activated, this, [this] { app_->DumpFirmwareImage1Click(); });
+  QAction* restore =
+      AddMenuItem(file, "&Restore Settings from Backup...", WindowMenuItem::RestoreSettingsfromBackup1);
+  restore->setObjectName("RestoreSettingsfromBackup1");
+  connect(restore, &QAction::triggered, this, [this] { app_->RestoreSettingsfromBackup1Click(); });
   file->addSeparator();
   QAction* exit = file->addAction("&Exit");
   exit->setObjectName("Exit1");

@@ -79,6 +79,7 @@ class TfrmMain : public QMainWindow, public WindowOperations {
   bool ShowCloseGuard(const std::string& text, const std::string& title) override;
   bool OpenFirmwareDialog(std::string* path) override;
   bool SaveFirmwareDialog(std::string* path) override;
+  int ChooseBackup(const std::vector<std::string>& backups) override;
   void CloseWindow() override;
 
  protected:

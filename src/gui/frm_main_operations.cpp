@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -182,6 +183,20 @@ bool TfrmMain::OpenFirmwareDialog(std::string* path) {
   if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   *path = dialog.selectedFiles().front().toStdString();
   return true;
+}
+
+int TfrmMain::ChooseBackup(const std::vector<std::string>& backups) {
+  QInputDialog dialog(this);
+  dialog.setObjectName("ChooseBackup");
+  dialog.setWindowTitle("Restore Settings");
+  dialog.setLabelText("Choose the settings backup to write to the instrument on the selected port:");
+  QStringList items;
+  for (const std::string& backup : backups) items << QString::fromStdString(backup);
+  dialog.setComboBoxItems(items);
+  dialog.setComboBoxEditable(false);
+  dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+  if (RunModal(dialog) != QDialog::Accepted) return -1;
+  return static_cast<int>(items.indexOf(dialog.textValue()));
 }
 
 bool TfrmMain::SaveFirmwareDialog(std::string* path) {

@@ -45,6 +45,8 @@ class RecordingWindow : public WindowOperations {
   bool guardAnswer = true;
   std::string openPath;
   std::string savePath;
+  std::vector<std::string> backupList;
+  int backupChoice = 0;
   // Runs on every repaint (a test's stand-in for the user acting meanwhile).
   std::function<void()> onRepaint;
   int repaints = 0;
@@ -82,6 +84,11 @@ class RecordingWindow : public WindowOperations {
   bool ShowCloseGuard(const std::string& text, const std::string& title) override;
   bool OpenFirmwareDialog(std::string* path) override;
   bool SaveFirmwareDialog(std::string* path) override;
+  // Picks `backupChoice` (-1: cancels) and keeps the list shown.
+  int ChooseBackup(const std::vector<std::string>& backups) override {
+    backupList = backups;
+    return backupChoice;
+  }
   void CloseWindow() override { closed = true; }
 
   std::string applicationTitle;

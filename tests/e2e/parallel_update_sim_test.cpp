@@ -130,11 +130,14 @@ TEST_F(ParallelUpdateTest, ARunCutOffMidUploadLeavesTheOthersAndIsCompletedFromI
   EXPECT_EQ(sims[0]->Snapshot().versionText, "HR 1.38");
 
   // The cut instrument's backup carries its serial number; its port's
-  // record names it.
+  // journal names it first (as an earlier build reads it) and says the
+  // erase had begun.
   const std::string backup = File("HandRead.HR-102.settings.txt");
-  const std::string record = File("HandRead.port-" + FileNamePart(cut.SlavePath()) + ".backup");
+  const std::string journal = File("HandRead.port-" + FileNamePart(cut.SlavePath()) + ".backup");
   ASSERT_TRUE(Exists(backup));
-  EXPECT_EQ(ReadWholeFile(record), "HandRead.HR-102.settings.txt\n");
+  const std::string text = ReadWholeFile(journal);
+  EXPECT_EQ(text.rfind("HandRead.HR-102.settings.txt\nserial=HR-102\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\nstep=erase begun\n"), std::string::npos) << text;
 
   // The next run on that port finds the loader running, no serial number to
   // read, and restores from the recorded backup.
@@ -143,7 +146,7 @@ TEST_F(ParallelUpdateTest, ARunCutOffMidUploadLeavesTheOthersAndIsCompletedFromI
   EXPECT_EQ(cut.Snapshot().versionText, "HR 1.38");
   EXPECT_EQ(cut.Snapshot().settings, before);
   EXPECT_FALSE(Exists(backup));
-  EXPECT_FALSE(Exists(record));
+  EXPECT_FALSE(Exists(journal));
 }
 
 // Two instruments that claim one serial number must not share a backup: a
@@ -235,10 +238,13 @@ TEST_F(ParallelUpdateTest, AllPortsFindsALoaderLeftRunningAtTheFirmwareFilesRate
                                     o.faults.startInLoader = true;
                                   }).SlavePath());
   const std::string image = WriteKindImageFile(dir.file("HG9 2.10.txt"), kTypeHG9, "HG9 2.10");
-  ASSERT_EQ(Cli({"update", "--all-ports", "--rep", "--yes", "--firmware", image}, true, machine.options()), 0)
+  // No backup of it is on this computer: the firmware goes in, without
+  // settings, and the exit status says so.
+  ASSERT_EQ(Cli({"update", "--all-ports", "--rep", "--yes", "--firmware", image}, true, machine.options()), 3)
       << err << out << logText();
   const nlohmann::json report = nlohmann::json::parse(out);
   ASSERT_EQ(report["runs"].size(), 1u) << out;
+  EXPECT_EQ(report["runs"][0]["settingsRestored"], "none");
   EXPECT_EQ(sims[0]->Snapshot().versionText, "HG9 2.10");
 }
 

@@ -114,7 +114,7 @@ TEST_F(RecordTest, ARunCutOffAndCompletedOnItsNextPlugInIsRecordedTwice) {
   EXPECT_EQ(records[0].serialNumber, "HR-102");
   EXPECT_EQ(records[0].versionBefore, "1.37");
   EXPECT_EQ(records[0].versionAfter, "");
-  EXPECT_EQ(records[0].backupFile, dataDir + "/HandRead.settings.txt");
+  EXPECT_EQ(records[0].backupFile, dataDir + "/HandRead.HR-102.settings.txt");
   EXPECT_EQ(records[0].message.rfind("The HandRead Firmware Updater", 0), 0u) << records[0].message;
   // The loader was found running: the version before is not known, the
   // serial number comes from the backup the run restored.

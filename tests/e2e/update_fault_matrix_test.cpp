@@ -130,9 +130,10 @@ struct Cell {
   int32_t result;           // of the run that meets the fault
   std::vector<Box> boxes;   // every box it shows, in order
   bool backupKept;          // its settings file stays on disk
-  // The run left the settings erased: the next run captures factory
-  // values, keeps this run's file aside, and that file brings them back.
-  bool settingsFromKeptFile;
+  // The run left the settings erased: the next run finds the port's journal
+  // and continues the update with this run's backup instead of capturing
+  // the erased values.
+  bool nextRunResumes;
   // Settings no run brings back: the capture never read them (the run
   // says so in its box).
   std::vector<std::string> lost;
@@ -176,7 +177,7 @@ const Cell kCells[] = {
 
     // A serial number the capture could not read is not written back: the
     // run says so and the instrument keeps its factory value.
-    {kCapture, F::Garbage, kUpdateOk, {SomeNotRestored()}, true, false, {"sn"}},
+    {kCapture, F::Garbage, kUpdateOk, {SomeNotRestored()}, true, true, {"sn"}},
     {kCapture, F::Refusal, kUpdateOk, {SomeNotRestored()}, false, false, {"sn"}},
     {kCapture, F::HangUp, -21, {SettingsNotRead()}, false, false, {}},
     // Capture x silence: the reads' time-outs (three attempts of three tries,
@@ -193,24 +194,24 @@ const Cell kCells[] = {
     // An information erase carried out (silence, garbage) took the settings.
     {kEraseInfo, F::Silence, -21, {LoaderError("INFO Memory Erase Error", -21)}, true, true, {}},
     {kEraseInfo, F::Garbage, -1, {LoaderError("INFO Memory Erase Error", -1)}, true, true, {}},
-    {kEraseInfo, F::Refusal, -1, {LoaderError("INFO Memory Erase Error", -1)}, true, false, {}},
-    {kEraseInfo, F::HangUp, -21, {LoaderError("INFO Memory Erase Error", -21)}, true, false, {}},
-    {kEraseInfo, F::CutCable, -21, {LoaderError("INFO Memory Erase Error", -21)}, true, false, {}},
+    {kEraseInfo, F::Refusal, -1, {LoaderError("INFO Memory Erase Error", -1)}, true, true, {}},
+    {kEraseInfo, F::HangUp, -21, {LoaderError("INFO Memory Erase Error", -21)}, true, true, {}},
+    {kEraseInfo, F::CutCable, -21, {LoaderError("INFO Memory Erase Error", -21)}, true, true, {}},
 
     // A program segment erased leaves no firmware: the next run finds the
     // loader and restores from the run's file; one not erased leaves the old
     // firmware running without its settings.
-    {kEraseFlash, F::Silence, -21, {LoaderError("Firmware Erase Error", -21)}, true, false, {}},
-    {kEraseFlash, F::Garbage, -1, {LoaderError("Firmware Erase Error", -1)}, true, false, {}},
+    {kEraseFlash, F::Silence, -21, {LoaderError("Firmware Erase Error", -21)}, true, true, {}},
+    {kEraseFlash, F::Garbage, -1, {LoaderError("Firmware Erase Error", -1)}, true, true, {}},
     {kEraseFlash, F::Refusal, -1, {LoaderError("Firmware Erase Error", -1)}, true, true, {}},
     {kEraseFlash, F::HangUp, -21, {LoaderError("Firmware Erase Error", -21)}, true, true, {}},
     {kEraseFlash, F::CutCable, -21, {LoaderError("Firmware Erase Error", -21)}, true, true, {}},
 
     // Upload x silence: as cut cable; the image is left incomplete either way.
-    {kUpload, F::Garbage, -1, {LoaderError("Firmware Upload Error", -1)}, true, false, {}},
-    {kUpload, F::Refusal, -1, {LoaderError("Firmware Upload Error", -1)}, true, false, {}},
-    {kUpload, F::HangUp, -21, {LoaderError("Firmware Upload Error", -21)}, true, false, {}},
-    {kUpload, F::CutCable, -21, {LoaderError("Firmware Upload Error", -21)}, true, false, {}},
+    {kUpload, F::Garbage, -1, {LoaderError("Firmware Upload Error", -1)}, true, true, {}},
+    {kUpload, F::Refusal, -1, {LoaderError("Firmware Upload Error", -1)}, true, true, {}},
+    {kUpload, F::HangUp, -21, {LoaderError("Firmware Upload Error", -21)}, true, true, {}},
+    {kUpload, F::CutCable, -21, {LoaderError("Firmware Upload Error", -21)}, true, true, {}},
 
     // The image is whole: the new firmware starts without the settings.
     {kVectors, F::Silence, -21, {LoaderError("Firmware Upload Error", -21)}, true, true, {}},
@@ -231,10 +232,11 @@ const Cell kCells[] = {
     // SelfCheck x silence: the 7 s time-out of "post", tried three times, is
     // all it adds to SelfCheck x hang-up; x cut cable: the same.
 
-    // A restore that failed keeps the run's file, which brings back what the
-    // instrument did not take.
+    // A restore that failed keeps the run's file and its journal: the next
+    // run continues at the restore and brings back what the instrument did
+    // not take.
     {kRestore, F::Silence, kUpdateOk, {RestoreFailed(-21)}, true, true, {}},
-    {kRestore, F::Garbage, kUpdateOk, {SomeNotRestored()}, true, false, {}},
+    {kRestore, F::Garbage, kUpdateOk, {SomeNotRestored()}, true, true, {}},
     {kRestore, F::Refusal, kUpdateOk, {SomeNotRestored()}, true, true, {}},
     {kRestore, F::HangUp, -21, {RestoreFailed(-21), DataNotErased(-21)}, true, true, {}},
     // Restore x cut cable: ends as Restore x hang-up, through a minute of the
@@ -355,17 +357,6 @@ class UpdateFaultMatrixTest : public AppTest, public ::testing::WithParamInterfa
     for (const Box& box : boxes) titles += "[" + box.title + ": " + box.text + "] ";
     return titles;
   }
-
-  // The settings file `path` written back to the instrument by a session of
-  // its own, as a technician does after the update.
-  void RestoreFrom(const std::string& path) {
-    Orva_protocol session(&app->log(), kDefaultAccessCode, pseudoTerminal ? nullptr : &virtualClock);
-    session.credentials = app->state().protocol->credentials;
-    InstrumentIdentity identity{};
-    ASSERT_GT(session.DPConnect(port.c_str(), kBaudCode9600, kDefaultSerialTries, &identity), 0) << LogText();
-    EXPECT_EQ(session.DPRestoreInfo(path.c_str(), nullptr), 1) << LogText();
-    session.DPDisconnect(true);
-  }
 };
 
 TEST_P(UpdateFaultMatrixTest, EndsWithItsMessageAFreePortAndAnInstrumentTheNextRunCompletes) {
@@ -406,10 +397,9 @@ TEST_P(UpdateFaultMatrixTest, EndsWithItsMessageAFreePortAndAnInstrumentTheNextR
   window.boxes.clear();
   ASSERT_EQ(Run(), kUpdateOk) << LogText();
   EXPECT_EQ(instrument->Snapshot().versionText, "HR 1.38");
-  if (c.settingsFromKeptFile) {
-    ASSERT_FALSE(app->keptBackupFile().empty()) << Described(Shown());
-    ASSERT_NO_FATAL_FAILURE(RestoreFrom(app->keptBackupFile()));
-  }
+  EXPECT_EQ(app->lastRunResumed(), c.nextRunResumes) << LogText();
+  // Only settings that never come back may leave a backup with the user.
+  if (c.lost.empty()) EXPECT_TRUE(app->keptBackupFile().empty()) << Described(Shown());
   ExpectSettingsBack(before, instrument->Snapshot().settings, c.lost);
 }
 

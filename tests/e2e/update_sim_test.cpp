@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -17,6 +18,7 @@
 
 #include "cli_runner.h"
 #include "config_folder.h"
+#include "files.h"
 #include "kind_image_file.h"
 #include "orva_serial.h"
 #include "sim_session_fixture.h"
@@ -45,7 +47,8 @@ void ExpectSettingsKept(const std::vector<SettingValue>& before, const std::vect
 class UpdateSimTest : public SimSessionTest {
  protected:
   std::string dataDir = dir.file("data");
-  std::string backupPath = dataDir + "/HandRead.settings.txt";
+  // The run names its backup after the instrument's serial number.
+  std::string backupPath = dataDir + "/HandRead.HR1-04417.settings.txt";
   std::string err;
 
   TestConfigFolder config{dir.file("config")};  // the credential key goes to the test's folder, never the user's
@@ -124,8 +127,11 @@ TEST_F(UpdateSimTest, ALoggerIsUpdatedFromAFirmwareFileWithItsSettingsIntact) {
   ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeTL30, "")));
   const std::vector<SettingValue> before = sim->Snapshot().settings;
   nlohmann::json report;
-  ASSERT_EQ(Update(&report, {"--rep", "--yes", "--firmware", KindImageFile(kTypeTL30, "TL30 9.10")}), 0)
+  // Some settings have no command in the new firmware: the update says so
+  // and ends with its own exit status.
+  ASSERT_EQ(Update(&report, {"--rep", "--yes", "--firmware", KindImageFile(kTypeTL30, "TL30 9.10")}), 3)
       << err << logText();
+  EXPECT_EQ(report["settingsRestored"], "some");
   EXPECT_EQ(sim->Snapshot().versionText, "TL30 9.10");
   // The newer firmware adds settings of its own; the old ones are back, but
   // for what this logger has no command for (it has no modem) and what a
@@ -183,8 +189,11 @@ TEST_F(UpdateSimTest, AnInstrumentLeftInItsLoaderIsCompletedByTheNextRun) {
     if (!c.image.empty()) {
       more.insert(more.end(), {"--rep", "--firmware", KindImageFile(c.type, c.image[0] + " " + c.image[1])});
     }
+    // No backup is left on this computer: the update completes without
+    // settings, and says so.
     nlohmann::json report;
-    ASSERT_EQ(Update(&report, more), 0) << err << logText();
+    ASSERT_EQ(Update(&report, more), 3) << err << logText();
+    EXPECT_EQ(report["settingsRestored"], "none");
     EXPECT_NE(logText().find("continuing an interrupted update"), std::string::npos);
     EXPECT_EQ(sim->Snapshot().mode, "firmware");
     EXPECT_EQ(sim->Snapshot().versionText, c.expectedVersion);
@@ -303,9 +312,9 @@ struct FaultCase {
   // The fault stays with the instrument: the next run meets it again, so the
   // test checks that the instrument kept its firmware or its settings.
   bool faultStays;
-  // The run failed after the erase and before the restore: the next run
-  // keeps this run's backup file, which brings the settings back.
-  bool settingsFromKeptFile;
+  // The run failed after the erase began: the next run continues it from
+  // the port's journal with this run's backup.
+  bool nextRunResumes;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -322,7 +331,8 @@ TEST_P(UpdateFaultTest, EndsWithItsMessageAReleasedPortAndAnInstrumentTheNextRun
   nlohmann::json report;
   const int status = Update(&report, c.arguments);
   EXPECT_EQ(report["result"], c.result) << err;
-  EXPECT_EQ(status, c.result > 0 ? 0 : 1);
+  // A success without all the settings has its own exit status.
+  EXPECT_EQ(status, c.result > 0 ? (c.backupKept ? 3 : 0) : 1);
   ASSERT_FALSE(report["boxes"].empty());
   EXPECT_EQ(report["boxes"].back()["title"], c.title) << err;
   EXPECT_NE(report["boxes"].back()["text"].get<std::string>().find(c.textPart), std::string::npos)
@@ -339,10 +349,9 @@ TEST_P(UpdateFaultTest, EndsWithItsMessageAReleasedPortAndAnInstrumentTheNextRun
   nlohmann::json next;
   ASSERT_EQ(Update(&next), 0) << err << logText();
   EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
-  if (c.settingsFromKeptFile) {
-    ASSERT_TRUE(next.contains("backup")) << next.dump();
-    ASSERT_EQ(Cli({"settings", "restore", "--port", sim->PortName(), "--in", next["backup"]}, &next), 0) << err;
-  }
+  EXPECT_EQ(next.value("resumed", false), c.nextRunResumes) << next.dump();
+  EXPECT_FALSE(next.contains("backup")) << next.dump();
+  EXPECT_EQ(next["settingsRestored"], "all");
   EXPECT_EQ(sim->Snapshot().settings, before);
 }
 
@@ -354,9 +363,9 @@ const FaultCase kFaults[] = {
     {"Erase", [](SimOptions& o) {
        o.faults.refuseFrame = 5;
        o.faults.refuseCount = 3;
-     }, {}, -1, "Firmware Erase Error", "[Error -1]", true, false, false},
+     }, {}, -1, "Firmware Erase Error", "[Error -1]", true, false, true},
     {"Upload", [](SimOptions& o) { o.faults.cutAfterFrames = 200; }, {}, -21, "Firmware Upload Error",
-     "encountered an error working with your HandRead", true, false, false},
+     "encountered an error working with your HandRead", true, false, true},
     {"Post", [](SimOptions& o) { o.faults.corruptPosts = 1; }, {}, -1, "Firmware Error",
      "The new firmware for your HandRead is corrupt!", true, false, true},
     {"Restore", [](SimOptions& o) { o.faults.refusedSets = 3; }, {}, 1, "Settings Error",
@@ -371,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Phases, UpdateFaultTest, ::testing::ValuesIn(kFaults), 
 
 // ---- After a run that failed once the instrument was erased
 
-TEST_F(UpdateSimTest, TheNextRunKeepsTheEarlierBackupInsteadOfOverwritingIt) {
+TEST_F(UpdateSimTest, TheNextRunContinuesFromThePortsJournalInsteadOfCapturingTheErasedSettings) {
   SimOptions options = Kind(kTypeHR, "1.37");
   options.faults.corruptPosts = 1;
   ASSERT_NO_FATAL_FAILURE(Plug(options));
@@ -379,22 +388,46 @@ TEST_F(UpdateSimTest, TheNextRunKeepsTheEarlierBackupInsteadOfOverwritingIt) {
   nlohmann::json report;
   ASSERT_EQ(Update(&report), 1);
   ASSERT_TRUE(exists(backupPath));
-  const std::string earlier = ReadWholeFile(backupPath);
 
-  // The settings were erased with the flash: the next capture reads factory
-  // values, and the earlier file is kept under a name of its own.
+  // The settings were erased with the flash: the next run reads them from
+  // the backup the journal names, not from the instrument.
+  ASSERT_EQ(Update(&report), 0) << err;
+  EXPECT_TRUE(report.value("resumed", false)) << report.dump();
+  EXPECT_FALSE(report.contains("backup")) << report.dump();
+  const std::vector<std::string> titles = Titles(report);
+  EXPECT_EQ(std::find(titles.begin(), titles.end(), "Earlier Settings Kept"), titles.end());
+  EXPECT_NE(logText().find("Continuing the update of HandRead HR1-04417 that stopped at \"firmware restarted\""),
+            std::string::npos) << logText();
+  EXPECT_EQ(sim->Snapshot().settings, before);
+  // Nothing of either run is left but the port's lock.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".lock") == std::string::npos && name.find(".errors.txt") == std::string::npos) left.push_back(name);
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+TEST_F(UpdateSimTest, ABackupOfOtherSettingsWithoutAJournalIsKeptAsideAndNamed) {
+  ASSERT_NO_FATAL_FAILURE(Plug(Kind(kTypeHR, "1.37")));
+  nlohmann::json report;
+  ASSERT_EQ(Cli({"settings", "save", "--port", sim->PortName(), "--out", backupPath}, &report), 0) << err;
+  std::string earlier = ReadWholeFile(backupPath);
+  earlier.replace(earlier.find("HR1-04417"), 9, "HR1-04417\"\r\nname=\"other");
+  WriteWholeFile(backupPath, earlier);
+
   ASSERT_EQ(Update(&report), 0) << err;
   ASSERT_TRUE(report.contains("backup")) << report.dump();
   const std::string kept = report["backup"];
-  EXPECT_EQ(kept.rfind(dataDir + "/HandRead.settings.", 0), 0u);
+  EXPECT_EQ(kept.rfind(dataDir + "/HandRead.HR1-04417.settings.", 0), 0u);
   EXPECT_EQ(ReadWholeFile(kept), earlier);
-  const std::vector<std::string> titles = Titles(report);
-  EXPECT_NE(std::find(titles.begin(), titles.end(), "Earlier Settings Kept"), titles.end());
-  EXPECT_NE(logText().find("Kept the settings file of an earlier update as " + kept), std::string::npos);
-
-  // The kept file brings the settings back.
-  ASSERT_EQ(Cli({"settings", "restore", "--port", sim->PortName(), "--in", kept}, &report), 0) << err;
-  EXPECT_EQ(sim->Snapshot().settings, before);
+  bool named = false;
+  for (const auto& box : report["boxes"]) {
+    if (box["title"] != "Earlier Settings Kept") continue;
+    named = box["text"].get<std::string>().find("orvabsl-cli settings restore --port " + sim->PortName() +
+                                                " --in \"" + kept + "\"") != std::string::npos;
+  }
+  EXPECT_TRUE(named) << report["boxes"].dump();
 }
 
 TEST_F(UpdateSimTest, AnUnchangedCaptureForgetsTheEarlierBackup) {

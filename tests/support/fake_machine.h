@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "port_enum.h"
@@ -37,11 +38,11 @@ class FakeMachine {
 
   // A USB-serial adapter: the tty hangs below a port device, below the
   // interface, below the USB device that holds the strings, which is named
-  // after the next free socket of the first bus ("1-1", "1-2", ...; see
-  // usbDevicePath). An ACM device has no port device: its tty hangs
-  // directly below the interface.
-  void addUsbPort(const std::string& name, const UsbPortStrings& usb, bool acm = false) {
-    std::filesystem::path usbDevice = usbDevicePath(++usbCount_);
+  // after its socket of the first bus ("1-1", "1-2", ...; see
+  // usbDevicePath): `socket`, or the next free one when 0. An ACM device
+  // has no port device: its tty hangs directly below the interface.
+  void addUsbPort(const std::string& name, const UsbPortStrings& usb, bool acm = false, int socket = 0) {
+    std::filesystem::path usbDevice = usbDevicePath(socket != 0 ? socket : ++usbCount_);
     std::filesystem::path interface = usbDevice / (usbDevice.filename().string() + ":1.0");
     std::filesystem::path device = acm ? interface : interface / name;
     std::filesystem::create_directories(device);
@@ -56,8 +57,12 @@ class FakeMachine {
 
   // A USB adapter plugged in whose device file leads to `terminal` (a
   // pseudo-terminal's slave, where a virtual instrument answers).
+  // A port of the same name is plugged into the same socket each time (a
+  // station's bay).
   void plugTerminal(const std::string& name, const std::string& terminal) {
-    addUsbPort(name, {"Acme", "Serial", "", "6001"});
+    const auto socket = sockets_.try_emplace(name, usbCount_ + 1);
+    if (socket.second) ++usbCount_;
+    addUsbPort(name, {"Acme", "Serial", "", "6001"}, false, socket.first->second);
     std::filesystem::remove(dev() / name);
     std::filesystem::create_symlink(terminal, dev() / name);
   }
@@ -91,5 +96,6 @@ class FakeMachine {
 
   TempDir dir_;
   int usbCount_ = 0;
+  std::map<std::string, int> sockets_;
 };
 
