@@ -7,13 +7,12 @@
 #include "credential_box.h"
 #include "files.h"
 #include "local_time.h"
+#include "settings_file_shared.h"
 
 namespace {
 
 constexpr const char* kTextSuffix = ".txt";
 constexpr int kMaxNameTries = 100;
-// Larger files are not settings files; they are never taken as equal.
-constexpr size_t kMaxCompareSize = 1 << 20;
 
 std::string withSuffix(const std::string& name, int number) {
   if (number < 2) return name;
@@ -25,7 +24,7 @@ std::string withSuffix(const std::string& name, int number) {
 // when the file cannot be read or a sealed value does not open.
 bool openedLines(const std::string& path, CredentialBox& box, std::string* text) {
   std::string content;
-  if (ReadFileHead(path, kMaxCompareSize + 1, &content) != 0 || content.size() > kMaxCompareSize) return false;
+  if (ReadFileHead(path, kLargestSettingsFile + 1, &content) != 0 || content.size() > kLargestSettingsFile) return false;
   std::istringstream file(content);
   std::ostringstream out;
   std::string line;

@@ -13,9 +13,6 @@
 
 namespace {
 
-// No settings file comes near this; anything larger is not one.
-constexpr size_t kLargestSettingsFile = 1024 * 1024;
-
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }

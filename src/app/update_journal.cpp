@@ -14,6 +14,7 @@
 #include "files.h"
 #include "iso_time.h"
 #include "port_backups.h"
+#include "settings_file_shared.h"
 #include "update_steps.h"
 
 namespace {
@@ -109,8 +110,12 @@ void UpdateRun::AdoptJournal(const JournalFile& found) {
   settingsFile_ = found.journal.backupFile;
   outcome_.serialNumber = found.journal.serialNumber;
   outcome_.resumed = true;
-  // A port renumbered since: the journal follows the adapter to its new name.
-  if (found.path != journalFile_) MoveFileOver(found.path, journalFile_);
+  // A port renumbered since: the journal follows the adapter to its new
+  // name, and one of another instrument there is set aside first.
+  if (found.path != journalFile_) {
+    SetAsideForeignJournal();
+    MoveFileOver(found.path, journalFile_);
+  }
   const std::string serial = journal_.serialNumber.empty() ? "without serial number" : journal_.serialNumber;
   tools_.log.LogPrint(kLogMilestone, kUpdaterLogTag,
                       "Continuing the update of %s %s that stopped at \"%s\": its settings from %s (saved %s)",
@@ -196,7 +201,20 @@ int32_t UpdateRun::TakeGivenBackup() {
   }
   BackupSummary summary;
   if (ReadBackupSummary(given, &summary)) outcome_.serialNumber = summary.serialNumber;
-  settingsFile_ = given;
+  // The run works with a copy of its own in the data folder, which its
+  // journal can name: the user's file stays as it is, wherever it is.
+  std::string content;
+  const int32_t read = ReadFileHead(given, kLargestSettingsFile, &content);
+  const std::string copy = outcome_.serialNumber.empty()
+                               ? PortBackupFileName(request_.dataFolder, name_, request_.portName)
+                               : SerialBackupFileName(request_.dataFolder, name_, outcome_.serialNumber);
+  if (copy != given) {
+    if (const int32_t kept = KeepEarlierBackup(copy); kept < 0) return kept;
+    const int32_t written = read < 0 ? read : ReplaceFileContent(copy, content);
+    if (written < 0) return TellBackupNotWritten(copy, SettingsFileError(-written));
+  }
+  settingsFile_ = copy;
+  TellKeptBackup();
   return Mark(JournalStep::kCaptured);
 }
 
@@ -207,8 +225,7 @@ void UpdateRun::ForgetJournal() {
   for (const JournalFile& found : JournalsIn(request_.dataFolder, name_)) {
     if (found.path != journalFile_ && found.journal.backupFile == settingsFile_) RemoveFile(found.path);
   }
-  // A file the user gave stays where it is, and one whose restore failed;
-  // the run's own backup is done.
-  if (settingsFile_ != request_.restoreFrom && !restoreFailed_) RemoveFile(settingsFile_);
+  // The run's own backup is done, unless the user is to restore from it.
+  if (!restoreFailed_) RemoveFile(settingsFile_);
   RemoveFile(journalFile_);
 }

@@ -21,9 +21,11 @@ void UpdaterApp::UpdateFirmware1Click() {
 
 // Update Firmware and the web services are not offered from Start until the
 // run has ended: a web request waits in an event loop of its own, which
-// inside the run's event pump would hold the run until it ended.
+// inside the run's event pump would hold the run until it ended. Opening a
+// firmware file (file mode) and restoring a backup wait for the run too.
 void UpdaterApp::EnableRunCommands(bool enabled) {
   window_.EnableMenuItem(WindowMenuItem::UpdateFirmware1, enabled);
+  window_.EnableMenuItem(WindowMenuItem::OpenFirmwareFile1, enabled && state_.fileMode);
   window_.EnableMenuItem(WindowMenuItem::SendFeedbacktoOrvalis1, enabled);
   window_.EnableMenuItem(WindowMenuItem::CheckforUpdates1, enabled);
   window_.EnableMenuItem(WindowMenuItem::RestoreSettingsfromBackup1, enabled);

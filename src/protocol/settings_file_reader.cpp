@@ -14,10 +14,6 @@
 
 namespace {
 
-// No settings file comes near this; anything larger is not one.
-constexpr size_t kLargestSettingsFile = 1024 * 1024;
-
-
 // Reads the whole file; 1, a file code or -60 (larger than any settings file).
 int32_t readWholeFile(const char* path, std::string* text) {
   const int32_t read = ReadFileHead(path, kLargestSettingsFile + 1, text);

@@ -3,6 +3,7 @@
 // each family's body.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,9 @@ inline SettingsFamily SettingsFamilyOf(int type) {
       return type > 0 && type < kInstrumentTypeCount ? SettingsFamily::Instrument : SettingsFamily::None;
   }
 }
+
+// No settings file comes near this size; a larger file is not one.
+inline constexpr size_t kLargestSettingsFile = 1024 * 1024;
 
 inline constexpr const char* kSettingsFileHeader = "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\n";
 inline constexpr const char* kSensorTypeCode = "Digital Sensor";

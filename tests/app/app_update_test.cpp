@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "app_run_fixture.h"
+#include "channel_options.h"
+#include "files.h"
 #include "orva_serial.h"
 
 namespace {
@@ -192,6 +194,129 @@ TEST_F(AppRunTest, AnInterruptedUpdateIsCompletedFromTheLoaderWithTheBackupFile)
   EXPECT_EQ(Run(), kUpdateOk) << LogText();
   EXPECT_TRUE(window.boxes.empty()) << window.boxes[0].title;
   EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
+}
+
+// The window asks before a backup no journal binds to the port goes into
+// an instrument found in its loader: Cancel changes nothing and says how to
+// complete the update later; OK restores the backup.
+TEST_F(AppRunTest, TheWindowAsksBeforeABackupNotBoundToThePortIsRestored) {
+  Start();
+  const std::string plain = app->state().dataFolder + "/HandRead.settings.txt";
+  Plug(Kind(kTypeHR, "1.37"));
+  Orva_protocol saver(&app->log(), kDefaultAccessCode, &runClock);
+  InstrumentIdentity identity{};
+  ASSERT_GT(saver.DPConnect(sim->PortName().c_str(), kBaudCode9600, kDefaultSerialTries, &identity), 0);
+  ASSERT_EQ(saver.DPSaveInfo(plain.c_str()), 1);
+  saver.DPDisconnect(true);
+  const std::vector<SettingValue> saved = sim->Snapshot().settings;
+  SimOptions options = Kind(kTypeHR, "1.37");
+  options.serialNumber = "HR-OTHER";
+  options.faults.startInLoader = true;
+  Plug(options);
+
+  window.answers = {AskAnswer::kCancel};
+  EXPECT_EQ(Run(), kUpdateBackupNotChosen);
+  ASSERT_EQ(window.Titles(), (std::vector<std::string>{"Settings Backup Found", "Settings Backup Not Chosen"}));
+  EXPECT_NE(window.boxes[0].text.find(plain), std::string::npos) << window.boxes[0].text;
+  EXPECT_NE(window.boxes[0].text.find("HR1-04417"), std::string::npos) << window.boxes[0].text;
+  EXPECT_NE(window.boxes[1].text.find("press Start again"), std::string::npos);
+  EXPECT_EQ(sim->Snapshot().mode.rfind("loader", 0), 0u);
+
+  window.boxes.clear();
+  window.answers = {AskAnswer::kOk};
+  EXPECT_EQ(Run(), kUpdateOk) << LogText();
+  EXPECT_EQ(window.Titles(), std::vector<std::string>{"Settings Backup Found"});
+  EXPECT_EQ(sim->Snapshot().versionText, "HR 1.38");
+  EXPECT_EQ(sim->Snapshot().settings, saved);
+}
+
+// File > Restore Settings from Backup...: the backups of the data folder
+// listed, the chosen one checked and written back; one of another
+// instrument only after the user agreed.
+TEST_F(AppRunTest, ABackupIsRestoredFromTheFileMenu) {
+  Start();
+  SimOptions options = Kind(kTypeHR, "1.37");
+  Plug(options);
+  window.backupChoice = 0;
+  app->RestoreSettingsfromBackup1Click();
+  ASSERT_EQ(window.Titles(), std::vector<std::string>{"Restore Settings"});  // none yet
+  EXPECT_NE(window.boxes[0].text.find("There is no settings backup"), std::string::npos);
+
+  // A kept backup of this instrument, and one of another.
+  const std::string folder = app->state().dataFolder;
+  Orva_protocol saver(&app->log(), kDefaultAccessCode, &runClock);
+  InstrumentIdentity identity{};
+  ASSERT_GT(saver.DPConnect(sim->PortName().c_str(), kBaudCode9600, kDefaultSerialTries, &identity), 0);
+  const std::string kept = folder + "/HandRead.HR1-04417.settings.2026-12-18T10-20-00.txt";
+  ASSERT_EQ(saver.DPSaveInfo(kept.c_str()), 1);
+  saver.DPDisconnect(true);
+  // The kept settings differ from the instrument's factory ones by its name.
+  std::string text = ReadWholeFile(kept);
+  ASSERT_NE(text.find("name=\"FIELD07\""), std::string::npos);
+  text.replace(text.find("name=\"FIELD07\""), 14, "name=\"KEPT01\"");
+  ASSERT_EQ(WriteWholeFile(kept, text), 0);
+  options.serialNumber = "HR-OTHER";
+  Plug(options);
+  ASSERT_GT(saver.DPConnect(sim->PortName().c_str(), kBaudCode9600, kDefaultSerialTries, &identity), 0);
+  ASSERT_EQ(saver.DPSaveInfo((folder + "/HandRead.HR-OTHER.settings.txt").c_str()), 1);
+  saver.DPDisconnect(true);
+  const std::vector<SettingValue> other = sim->Snapshot().settings;
+  Plug(Kind(kTypeHR, "1.37"));  // HR1-04417 again, as it came from the factory
+
+  // The list names each backup's instrument and serial number; the one of
+  // another instrument is asked about, and Cancel writes nothing.
+  window.boxes.clear();
+  std::vector<SettingValue> factory = sim->Snapshot().settings;
+  const auto chooseBackupOf = [&](const std::string& serialNumber) {
+    for (size_t i = 0; i < window.backupList.size(); ++i) {
+      if (window.backupList[i].find("HandRead " + serialNumber + ", saved") != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  window.backupChoice = -1;
+  app->RestoreSettingsfromBackup1Click();
+  ASSERT_EQ(window.backupList.size(), 2u);
+  window.backupChoice = chooseBackupOf("HR-OTHER");
+  ASSERT_GE(window.backupChoice, 0);
+  window.answers = {AskAnswer::kCancel};
+  app->RestoreSettingsfromBackup1Click();
+  EXPECT_EQ(window.Titles(), std::vector<std::string>{"Restore Settings"});
+  EXPECT_NE(window.boxes[0].text.find("has the serial number HR1-04417"), std::string::npos) << window.boxes[0].text;
+  EXPECT_EQ(sim->Snapshot().settings, factory);
+
+  window.boxes.clear();
+  window.backupChoice = chooseBackupOf("HR1-04417");
+  app->RestoreSettingsfromBackup1Click();
+  EXPECT_EQ(window.Titles(), std::vector<std::string>{"Restore Settings"});
+  EXPECT_NE(window.boxes[0].text.find("were restored to your HandRead"), std::string::npos) << window.boxes[0].text;
+  const std::vector<SettingValue> after = sim->Snapshot().settings;
+  const auto name = std::find_if(after.begin(), after.end(), [](const SettingValue& v) { return v.key == "name"; });
+  ASSERT_NE(name, after.end());
+  EXPECT_EQ(name->values, std::vector<std::string>{"KEPT01"});
+  EXPECT_NE(after, other);
+}
+
+// The commands a run refuses are greyed for the run and offered again after
+// it; opening a firmware file only in file mode.
+TEST_F(AppRunTest, CommandsARunRefusesAreGreyedForTheRun) {
+  for (const bool fileMode : {false, true}) {
+    SCOPED_TRACE(fileMode ? "file mode" : "normal");
+    Start(fileMode ? std::vector<std::string>{"-rep"} : std::vector<std::string>{});
+    Plug(Kind(kTypeHR, "1.37"));
+    const WindowMenuItem refused[] = {WindowMenuItem::UpdateFirmware1, WindowMenuItem::OpenFirmwareFile1,
+                                      WindowMenuItem::RestoreSettingsfromBackup1};
+    std::vector<bool> during;
+    window.onRepaint = [&] {
+      if (!during.empty() || !app->updating() || window.progress < 30) return;
+      for (WindowMenuItem item : refused) during.push_back(window.menuEnabled[item]);
+    };
+    EXPECT_EQ(Run(), kUpdateOk);
+    EXPECT_EQ(during, std::vector<bool>(3, false));
+    EXPECT_TRUE(window.menuEnabled[WindowMenuItem::UpdateFirmware1]);
+    EXPECT_TRUE(window.menuEnabled[WindowMenuItem::RestoreSettingsfromBackup1]);
+    EXPECT_EQ(window.menuEnabled[WindowMenuItem::OpenFirmwareFile1], fileMode);
+    window.onRepaint = nullptr;
+  }
 }
 
 TEST_F(AppRunTest, TheCloseGuardKeepsTheRunGoing) {

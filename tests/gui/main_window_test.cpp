@@ -125,6 +125,27 @@ TEST_F(MainWindowTest, ShortcutsReachTheirCommandsOnlyWhereTheyMay) {
   }
 }
 
+// File > Restore Settings from Backup... says when the data folder holds no
+// backup, and otherwise offers the list (cancelled here: nothing is asked
+// of an instrument).
+TEST_F(MainWindowTest, RestoreSettingsFromBackupOffersTheDataFoldersBackups) {
+  Open({"-rep"});
+  ASSERT_TRUE(StartUpDone());
+  auto* restore = Child<QAction>("RestoreSettingsfromBackup1");
+  ASSERT_TRUE(restore->isEnabled());
+  dialogs.clear();
+  restore->trigger();
+  ASSERT_EQ(Titles(), std::vector<std::string>{"Restore Settings"});
+  EXPECT_EQ(dialogs[0].text.rfind("There is no settings backup of a HandRead in", 0), 0u) << dialogs[0].text;
+
+  std::ofstream(dir.file("data") + "/HandRead.HR-9.settings.txt", std::ios::binary)
+      << "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\ntype=\"HR\"\r\nsn=\"HR-9\"\r\n";
+  dialogs.clear();
+  restore->trigger();
+  ASSERT_EQ(Titles(), std::vector<std::string>{"Restore Settings"});
+  EXPECT_EQ(dialogs[0].text, "") << "the list of backups, not a box";
+}
+
 TEST_F(MainWindowTest, HelpBoxHasNoIconAndIsLogged) {
   Open({"-rep"});
   ASSERT_TRUE(StartUpDone());

@@ -59,10 +59,11 @@ class FakeMachine {
   // pseudo-terminal's slave, where a virtual instrument answers).
   // A port of the same name is plugged into the same socket each time (a
   // station's bay).
-  void plugTerminal(const std::string& name, const std::string& terminal) {
+  void plugTerminal(const std::string& name, const std::string& terminal,
+                    const UsbPortStrings& usb = {"Acme", "Serial", "", "6001"}) {
     const auto socket = sockets_.try_emplace(name, usbCount_ + 1);
     if (socket.second) ++usbCount_;
-    addUsbPort(name, {"Acme", "Serial", "", "6001"}, false, socket.first->second);
+    addUsbPort(name, usb, false, socket.first->second);
     std::filesystem::remove(dev() / name);
     std::filesystem::create_symlink(terminal, dev() / name);
   }

@@ -18,13 +18,19 @@ def check(condition, message):
         raise Failure(message)
 
 
-def run_program(args, program, *program_args):
-    """A Windows program under wine in the build's prefix: its exit status,
-    stdout and stderr."""
+def wine_environment(args):
+    """The environment of a Windows program under wine in the build's prefix."""
     env = dict(os.environ, WINEPREFIX=args.prefix, WINEDEBUG="-all")
     # The program talks to servers on the loopback interface directly.
     for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"):
         env.pop(name, None)
+    return env
+
+
+def run_program(args, program, *program_args):
+    """A Windows program under wine in the build's prefix: its exit status,
+    stdout and stderr."""
+    env = wine_environment(args)
     # Into files, not pipes: the wine server a program may start keeps its
     # pipes open for as long as it lives, well after the program ended.
     with tempfile.TemporaryFile() as out_file, tempfile.TemporaryFile() as err_file:
