@@ -13,6 +13,7 @@
 #include "computer_name.h"
 #include "console_observer.h"
 #include "data_folder.h"
+#include "device_settings_record.h"
 #include "files.h"
 #include "iso_time.h"
 #include "port_backups.h"
@@ -22,8 +23,6 @@
 #include "updater_notices.h"
 
 namespace {
-
-constexpr size_t kNewSerialNumberMax = 15;
 
 nlohmann::json identityReport(const InstrumentIdentity& identity) {
   return {{"type", identity.type},
@@ -109,12 +108,13 @@ std::optional<int> RefusedRecordFile(CliContext& context, UpdateAsk& ask) {
 std::string UpdateUsageError(const UpdateAsk& ask) {
   if (!ask.firmware.empty() && !ask.rep && !ask.factory) return "--firmware needs --rep or --factory";
   if (!ask.newSerialNumber.empty() && !ask.factory) return "--new-sn needs --factory";
-  // What the window's field takes: at most 15 characters, none of them a
-  // blank or a control character (checked before anything is erased).
-  if (ask.newSerialNumber.size() > kNewSerialNumberMax ||
+  // What the window's field takes: none of its characters a blank or a
+  // control character (checked before anything is erased).
+  if (ask.newSerialNumber.size() > kSerialNumberMaxLength ||
       ask.newSerialNumber.find(' ') != std::string::npos ||
       HoldsControlCharacter(ask.newSerialNumber.c_str(), ask.newSerialNumber.size())) {
-    return "--new-sn takes at most 15 characters, without blanks or control characters";
+    return "--new-sn takes at most " + std::to_string(kSerialNumberMaxLength) +
+           " characters, without blanks or control characters";
   }
   if (ask.dontEraseData && !ask.factory) return "--dont-erase-data needs --factory";
   return std::string();

@@ -2,7 +2,12 @@
 // its settings mask and of its capability mask.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// The longest serial number an instrument keeps (every family's field, the
+// window's field and the command line's --new-sn take at most this many).
+inline constexpr size_t kSerialNumberMaxLength = 15;
 
 // Settings-mask bits: which fields of the record hold a value read from or
 // written to the instrument.
@@ -77,7 +82,7 @@ struct DeviceSettingsRecord {
   uint8_t newFirmware;
   char deviceId[9];
   char deviceName[9];
-  char serialNumber[16];
+  char serialNumber[kSerialNumberMaxLength + 1];
   char versionText[21];
   int32_t version;  // M.ab as M*100 + a*10 + b; 0 unknown, -1 after a failed "show"
   uint32_t trait;

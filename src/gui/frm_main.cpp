@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include "device_settings_record.h"
 #include "gui_event_pump.h"
 #include "port_combo_box.h"
 #include "timing.h"
@@ -125,7 +126,7 @@ void TfrmMain::BuildComponents() {
   newSNstr_ = new QLineEdit(client);
   newSNstr_->setObjectName("newSNstr");
   newSNstr_->setGeometry(130, 206, 110, 22);
-  newSNstr_->setMaxLength(15);
+  newSNstr_->setMaxLength(static_cast<int>(kSerialNumberMaxLength));
   newSNstr_->hide();
 
   btnClose_ = new QPushButton("Close", client);

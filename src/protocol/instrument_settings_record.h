@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "device_settings_record.h"
+
 constexpr int kCalibrationTextCount = 20;
 
 // Mask bits of InstrumentSettingsRecord.
@@ -46,7 +48,7 @@ enum : uint32_t {
 struct InstrumentSettingsRecord {
   uint32_t mask;  // bit b set: the setting of bit b holds a value
   int8_t type;    // instrument type
-  char sn[15 + 1];
+  char sn[kSerialNumberMaxLength + 1];
   char name[8 + 1];
   char location[128 + 1];
   char build[16 + 1];  // written to the settings file, never filled

@@ -20,7 +20,6 @@ constexpr uint32_t kSensorSelectTimeoutMs = 2000;
 constexpr uint32_t kSensorSelectReplySize = 32;
 constexpr int kDeviceSettingsRead = 0;
 constexpr int kDeviceSettingsWrite = 1;
-constexpr size_t kSerialNumberWidth = 15;
 
 // The settings a logger's capture reads; 0 for the other kinds.
 uint32_t loggerCaptureMask(int8_t type) {
@@ -51,9 +50,10 @@ bool isSerialNumberText(const char* text) {
   return !HoldsControlCharacter(text, length) && std::strchr(text, ' ') == nullptr;
 }
 
-// Copies at most 15 characters of `text` into a serial number field of 16.
-void copySerialNumber(char (&field)[kSerialNumberWidth + 1], const char* text) {
-  const size_t length = strnlen(text, kSerialNumberWidth);
+// Copies at most kSerialNumberMaxLength characters of `text` into a serial
+// number field.
+void copySerialNumber(char (&field)[kSerialNumberMaxLength + 1], const char* text) {
+  const size_t length = strnlen(text, kSerialNumberMaxLength);
   std::memcpy(field, text, length);
   field[length] = '\0';
 }

@@ -2,6 +2,9 @@
 // information flash in the type's segments, main flash in 512-byte segments,
 // and the reserved area 0xFA00-0xFFFF (the loader itself and the interrupt
 // vectors at 0xFFE0-0xFFFF), which is never erased or written by frames.
+// The simulator keeps its own copy of the reserved area rather than the
+// updater's memory map: it plays an independent instrument, so an updater
+// whose map went wrong is caught by it instead of agreeing with it.
 #pragma once
 
 #include <array>

@@ -88,8 +88,11 @@ struct SimOptions {
   uint32_t answerDelayMs = 0;   // with pace: each answer starts this long after the last byte it answers
   double timeScale = 1.0;       // factor on the restart delay (tests shorten it)
   uint32_t loaderBaud = 0;      // the loader's line speed; 0: the type's
-  std::string guardWord = "OBSL";   // what "boot" must be given
-  std::string accessCode = "7392";  // what "login" must be given
+  // What "boot" and "login" must be given. The instrument's own copies, not
+  // the updater's defaults: an independent peer catches an updater that
+  // sends the wrong ones.
+  std::string guardWord = "OBSL";
+  std::string accessCode = "7392";
   bool oldFirmware = false;     // Tl3 firmware without "get -ver" and "OK": identified by "show"
   SimFaults faults;
   SimRadio radio;
