@@ -1,6 +1,6 @@
 // Any bytes as a TI-Text file: the reader must give a verdict without
-// reading or writing outside its buffers, and a converted image must be
-// well formed.
+// reading or writing outside its buffers, a converted image must be well
+// formed, and the damage a refusal names must lie within the file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,8 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* copy = static_cast<char*>(std::malloc(size ? size : 1));
   if (!copy) return 0;
   for (size_t i = 0; i < size; ++i) copy[i] = static_cast<char>(data[i]);
-  TITextVerdict verdict = ConvertTIText(copy, size, &text, vectors);
+  TITextFault fault;
+  TITextVerdict verdict = ConvertTIText(copy, size, &text, vectors, &fault);
   std::free(copy);
+  if (verdict != TITextVerdict::Invalid && fault.kind != TITextFault::Kind::None) std::abort();
+  if (fault.kind == TITextFault::Kind::NotHexDigit || fault.kind == TITextFault::Kind::OddDigits) {
+    size_t lines = 1;
+    for (size_t i = 0; i < size; ++i) lines += data[i] == '\n';
+    if (fault.line < 1 || fault.line > lines || fault.column < 1 || fault.column > size) std::abort();
+  }
+  if (fault.kind == TITextFault::Kind::Overlap && fault.firstLine > fault.secondLine) std::abort();
   if (verdict != TITextVerdict::Converted) return 0;
 
   for (uint32_t v : vectors) {

@@ -121,9 +121,18 @@ void UpdaterApp::ShowInstrumentLabels() {
 std::string UpdaterApp::ConnectText() const { return "Connect " + state_.instrumentName + " to computer comm port."; }
 
 void UpdaterApp::FormClose() {
-  settings_.WriteBool(kKeyFindAllComms, state_.findAllCommPorts);
-  settings_.WriteBool(kKeyVerboseLog, state_.verboseLog);
-  settings_.WriteString(kKeyCommPort, state_.portName);
+  const int32_t written[] = {settings_.WriteBool(kKeyFindAllComms, state_.findAllCommPorts),
+                             settings_.WriteBool(kKeyVerboseLog, state_.verboseLog),
+                             settings_.WriteString(kKeyCommPort, state_.portName)};
+  for (const int32_t rc : written) {
+    if (rc >= 0) continue;
+    if (state_.log) state_.log->LogPrint(kLogFailure, kUpdaterLogTag, "FormClose could not save the settings (error %d)", -rc);
+    if (!state_.settingsNotSavedTold) {
+      state_.settingsNotSavedTold = true;
+      ErrorOK(kSettingsNotSavedText, Caption(), MessageKind::kWarning);
+    }
+    break;
+  }
 }
 
 void UpdaterApp::OnTimer(WindowTimer timer) {

@@ -15,8 +15,10 @@ std::optional<std::string> RegistrySettingsStore::ReadString(const std::string& 
   return value;
 }
 
-void RegistrySettingsStore::WriteBool(const std::string& key, bool value) { key_.WriteNumber(key, value ? 1 : 0); }
+int32_t RegistrySettingsStore::WriteBool(const std::string& key, bool value) {
+  return key_.WriteNumber(key, value ? 1 : 0);
+}
 
-void RegistrySettingsStore::WriteString(const std::string& key, const std::string& value) {
-  key_.WriteText(key, value);
+int32_t RegistrySettingsStore::WriteString(const std::string& key, const std::string& value) {
+  return key_.WriteText(key, value);
 }

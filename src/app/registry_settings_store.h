@@ -20,8 +20,8 @@ class RegistrySettingsStore : public SettingsStore {
   std::optional<bool> ReadBool(const std::string& key) const override;
   std::optional<std::string> ReadString(const std::string& key) const override;
   // A value that cannot be written is left as it was.
-  void WriteBool(const std::string& key, bool value) override;
-  void WriteString(const std::string& key, const std::string& value) override;
+  int32_t WriteBool(const std::string& key, bool value) override;
+  int32_t WriteString(const std::string& key, const std::string& value) override;
 
  private:
   UserSettingsKey key_;

@@ -24,6 +24,7 @@ struct UpdaterState {
   bool replaceSerialNumber = false;
   bool dontEraseData = false;
   bool savedPortFound = false;
+  bool settingsNotSavedTold = false;  // the user heard once that the settings were not saved
   std::string portName;
   std::string dataFolder;
   std::string errorFileName;

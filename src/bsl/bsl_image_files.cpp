@@ -58,7 +58,8 @@ int32_t OrvaBSLHost::BSLLoadTIFile(const std::string& path) {
 
   std::string text;
   uint32_t vectors[kVectorCount];
-  TITextVerdict verdict = ConvertTIText(data.data(), data.size(), &text, vectors);
+  TITextFault fault;
+  TITextVerdict verdict = ConvertTIText(data.data(), data.size(), &text, vectors, &fault);
   data.clear();
   data.shrink_to_fit();
   switch (verdict) {
@@ -69,6 +70,7 @@ int32_t OrvaBSLHost::BSLLoadTIFile(const std::string& path) {
     case TITextVerdict::Invalid:
       Log(kLogMilestone, "BSLLoadTIFile: file %s is not a valid TI-Text file (%d ms)", path.c_str(),
           static_cast<int>(DSMilliseconds() - start));
+      LogFault(path, fault);
       return kBSLBadFile;
     case TITextVerdict::Converted:
       break;
@@ -85,6 +87,26 @@ int32_t OrvaBSLHost::BSLLoadTIFile(const std::string& path) {
   BSLParseFileName(path);
   Log(kLogMilestone, "BSLLoadTIFile loaded file %s (%d ms)", path.c_str(), static_cast<int>(DSMilliseconds() - start));
   return kBSLOk;
+}
+
+void OrvaBSLHost::LogFault(const std::string& path, const TITextFault& fault) const {
+  switch (fault.kind) {
+    case TITextFault::Kind::None:
+      break;
+    case TITextFault::Kind::NotHexDigit:
+      Log(kLogFailure, "BSLLoadTIFile: file %s, line %u column %u: a data byte holds a character that is not a "
+          "hexadecimal digit", path.c_str(), fault.line, fault.column);
+      break;
+    case TITextFault::Kind::OddDigits:
+      Log(kLogFailure, "BSLLoadTIFile: file %s, line %u column %u: a data byte has lost a digit (odd number of "
+          "hexadecimal digits)", path.c_str(), fault.line, fault.column);
+      break;
+    case TITextFault::Kind::Overlap:
+      Log(kLogFailure, "BSLLoadTIFile: file %s: the section at 0x%X (line %u) and the section at 0x%X (line %u) "
+          "both write address 0x%X", path.c_str(), fault.firstAddress, fault.firstLine, fault.secondAddress,
+          fault.secondLine, fault.sharedAddress);
+      break;
+  }
 }
 
 int32_t OrvaBSLHost::BSLWriteTIFile(const std::string& path) {

@@ -13,6 +13,8 @@
 #include "orva_serial.h"
 #include "printf_format.h"
 
+struct TITextFault;
+
 // The word "boot" must be given before the instrument starts its loader.
 inline constexpr const char* kDefaultBootGuardWord = "OBSL";
 // The pause before a command the loader did not take is sent again.
@@ -100,6 +102,9 @@ class OrvaBSLHost : public OrvaSerial {
 
  private:
   void InstallBuiltInImage(const BuiltInImage& image);
+  // Logs where a file refused as not valid TI-Text is damaged, when the
+  // reader could name the place.
+  void LogFault(const std::string& path, const TITextFault& fault) const;
   // Sends one block of the image (with retries and address re-sends).
   int32_t SendBlock(const char* block, uint32_t length, uint32_t address, bool fiveDigits);
   // Sends 'X' for one segment with retries.

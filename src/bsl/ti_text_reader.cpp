@@ -1,9 +1,11 @@
 #include "ti_text_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,80 @@ constexpr std::array<int8_t, 256> kHexValue = [] {
 inline int hexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
 
 const char kUpperDigits[] = "0123456789ABCDEF";
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Line and column (from 1) of `at` in the file starting at `data`.
+void placeOf(const char* data, const char* at, uint32_t* line, uint32_t* column) {
+  *line = 1;
+  const char* lineStart = data;
+  for (const char* p = data; p < at; ++p) {
+    if (*p == '\n') {
+      ++*line;
+      lineStart = p + 1;
+    }
+  }
+  *column = static_cast<uint32_t>(at - lineStart) + 1;
+}
+
+// Checks that every white-space-separated token of [from, to) is bytes: an
+// even number of hexadecimal digits. The number of digits, or -1 with the
+// place of the first damaged token in `fault`.
+int64_t countByteDigits(const char* data, const char* from, const char* to, TITextFault* fault) {
+  int64_t digits = 0;
+  for (const char* p = from; p < to;) {
+    if (isBlank(*p)) {
+      ++p;
+      continue;
+    }
+    const char* token = p;
+    for (; p < to && !isBlank(*p); ++p) {
+      if (hexValue(*p) >= 0) continue;
+      fault->kind = TITextFault::Kind::NotHexDigit;
+      placeOf(data, p, &fault->line, &fault->column);
+      return -1;
+    }
+    if ((p - token) % 2 != 0) {
+      fault->kind = TITextFault::Kind::OddDigits;
+      placeOf(data, token, &fault->line, &fault->column);
+      return -1;
+    }
+    digits += p - token;
+  }
+  return digits;
+}
+
+// The memory a written section covers: its data bytes from its address.
+struct Written {
+  uint32_t start;
+  uint64_t end;  // one past the last byte
+  const char* header;
+};
+
+// Whether two written sections share an address: the pair in file order in
+// `fault`.
+bool findOverlap(const char* data, std::vector<Written> written, TITextFault* fault) {
+  std::sort(written.begin(), written.end(), [](const Written& a, const Written& b) {
+    return a.start != b.start ? a.start < b.start : a.header < b.header;
+  });
+  const Written* reaching = nullptr;  // of the sections so far, the one that reaches furthest
+  for (const Written& w : written) {
+    if (reaching && w.start < reaching->end) {
+      const Written* first = reaching->header < w.header ? reaching : &w;
+      const Written* second = first == reaching ? &w : reaching;
+      uint32_t column = 0;
+      fault->kind = TITextFault::Kind::Overlap;
+      fault->firstAddress = first->start;
+      placeOf(data, first->header, &fault->firstLine, &column);
+      fault->secondAddress = second->start;
+      placeOf(data, second->header, &fault->secondLine, &column);
+      fault->sharedAddress = w.start;
+      return true;
+    }
+    if (!reaching || w.end > reaching->end) reaching = &w;
+  }
+  return false;
+}
 
 // Collects hexadecimal digits four at a time from [from, to), skipping
 // anything else, and hands each group to `word` in memory-word order
@@ -101,8 +177,11 @@ class Converter {
 
 }  // namespace
 
-TITextVerdict ConvertTIText(const char* data, size_t size, std::string* imageText,
-                            uint32_t vectors[kVectorCount]) {
+TITextVerdict ConvertTIText(const char* data, size_t size, std::string* imageText, uint32_t vectors[kVectorCount],
+                            TITextFault* fault) {
+  TITextFault unused;
+  if (!fault) fault = &unused;
+  *fault = TITextFault();
   for (size_t i = 0; i < kVectorCount; ++i) vectors[i] = 0xFFFF;
   if (size == 0 || data[0] != '@') return TITextVerdict::NotTIText;
   const char* quit = static_cast<const char*>(std::memchr(data, 'q', size));
@@ -113,8 +192,10 @@ TITextVerdict ConvertTIText(const char* data, size_t size, std::string* imageTex
   size_t sections = 0;
   for (const char* p = data; p < quit; ++p) sections += (*p == '@');
   const size_t bound = sections * 9 + static_cast<size_t>(quit - data) + 1;
+  std::vector<Written> written;
   try {
     imageText->resize(bound);
+    written.reserve(sections);
   } catch (const std::bad_alloc&) {
     return TITextVerdict::NoMemory;
   } catch (const std::length_error&) {
@@ -134,16 +215,25 @@ TITextVerdict ConvertTIText(const char* data, size_t size, std::string* imageTex
         static_cast<const char*>(std::memchr(afterAddress, '\n', static_cast<size_t>(next - afterAddress)));
     if (!lineEnd) return TITextVerdict::Invalid;
     const char* body = lineEnd + 1;
+    // One damaged character would shift every later digit: the whole file
+    // is refused instead.
+    const int64_t digits = countByteDigits(data, body, next, fault);
+    if (digits < 0) return TITextVerdict::Invalid;
 
+    const bool reserved = address >= kReservedSectionStart && address < kReservedSectionEnd;
     if (address >= kVectorTableStart && address < kVectorTableEnd) {
       if (!converter.vectorSection(address, body, next)) return TITextVerdict::Invalid;
       sawVectors = true;
-    } else if (!(address >= kReservedSectionStart && address < kReservedSectionEnd)) {
+    } else if (!reserved) {
       converter.programSection(address, body, next);
     }
+    if (!reserved && digits > 0) written.push_back({address, address + static_cast<uint64_t>(digits / 2), section});
     section = next;
   }
   if (!sawVectors) return TITextVerdict::Invalid;
+  // Flash only clears bits: a second write to an address would merge into
+  // the first.
+  if (findOverlap(data, std::move(written), fault)) return TITextVerdict::Invalid;
   imageText->resize(static_cast<size_t>(converter.end() - imageText->data()));
   return TITextVerdict::Converted;
 }

@@ -4,9 +4,12 @@
 
 #include "cli_app.h"
 #include "console.h"
+#include "library_search.h"
 #include "program_arguments.h"
 
 int main(int argc, char** argv) {
+  // Before anything loads a DLL: none from the program's folder.
+  LoadLibrariesFromSystemFolderOnly();
   // Friendly names and paths in any language print as they are.
   const ConsoleUtf8Output utf8Output;
   const std::vector<std::string> arguments = ProgramArguments(argc, argv);

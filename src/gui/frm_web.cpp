@@ -25,6 +25,7 @@
 #include "folders.h"
 #include "message_beep.h"
 #include "message_box_width.h"
+#include "orva_log.h"
 #include "qt_settings_store.h"
 #include "web_codes.h"
 
@@ -92,7 +93,7 @@ class WaitCursor {
 }  // namespace
 
 TfrmWeb::TfrmWeb(OrvaLog* log, QWidget* mainWindow)
-    : QDialog(mainWindow), mainWindow_(mainWindow), client_(log) {
+    : QDialog(mainWindow), mainWindow_(mainWindow), log_(log), client_(log) {
   setWindowTitle("Send Feedback to Orvalis");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
@@ -290,9 +291,16 @@ void TfrmWeb::btnSendClick() {
   btnSend->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QtSettingsStore store(kSettingsOrganization, kFeedbackSettingsApplication);
-  SaveFeedbackContacts(store, {edName->text().toStdString(), edCompany->text().toStdString(),
-                               edTelephone->text().toStdString(), edEmail->text().toStdString(),
-                               edEmailTo->text().toStdString()});
+  const int32_t saved = SaveFeedbackContacts(store, {edName->text().toStdString(), edCompany->text().toStdString(),
+                                                     edTelephone->text().toStdString(), edEmail->text().toStdString(),
+                                                     edEmailTo->text().toStdString()});
+  if (saved < 0) {
+    if (log_) log_->LogPrint(kLogFailure, kWebLogTag, "btnSendClick could not save the contact details (error %d)", -saved);
+    if (!settingsNotSavedTold_) {
+      settingsNotSavedTold_ = true;
+      showBox_({"Send Feedback to Orvalis", kSettingsNotSavedText, WebBoxKind::Warning, false});
+    }
+  }
   // The post is under way from here: closing the form aborts it.
   uploading_ = true;
   const int32_t result = PostFeedback();

@@ -77,6 +77,7 @@ class TfrmWeb : public QDialog, public WebWorkListener {
   bool UseService();
 
   QWidget* mainWindow_;
+  OrvaLog* log_;
   WebClient client_;
   WebSettings settings_;
   FeedbackInfo info_;
@@ -89,6 +90,7 @@ class TfrmWeb : public QDialog, public WebWorkListener {
   std::string chosenPath_;  // the chosen file's full path; edSendFile shows its name
   QString lastFolder_;      // the folder of the file chosen last; the dialog opens there
   bool uploading_ = false;
+  bool settingsNotSavedTold_ = false;  // the user heard once that the contacts were not saved
 
   QLineEdit* edName;
   QLineEdit* edCompany;

@@ -24,6 +24,7 @@
 #include "frm_record.h"
 #include "frm_station.h"
 #include "frm_web.h"
+#include "library_search.h"
 #include "line_clock.h"
 #include "plugged_ports.h"
 #include "ports_in_use.h"
@@ -160,14 +161,27 @@ int run(QApplication& application) {
   return status;
 }
 
+// On Windows Qt's plugins come only from the program's own folders
+// (platforms/, styles/), never from a folder the environment names.
+void KeepPluginsToTheProgramsFolder() {
+#ifdef Q_OS_WIN
+  qunsetenv("QT_PLUGIN_PATH");
+  qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+  QCoreApplication::setLibraryPaths({QString::fromStdString(ProgramFolder())});
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything loads a DLL: none from the program's folder by name.
+  LoadLibrariesFromSystemFolderOnly();
   // The usage needs no display: it is printed before the window system is opened.
   if (AsksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  KeepPluginsToTheProgramsFolder();
   QApplication application(argc, argv);
   QApplication::setApplicationName(kSettingsApplication);
   try {

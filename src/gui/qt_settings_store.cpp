@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <cerrno>
 
 QtSettingsStore::QtSettingsStore(const char* organization, const char* application)
     : settings_(std::make_unique<QSettings>(QString::fromUtf8(organization), QString::fromUtf8(application))) {}
@@ -20,12 +21,22 @@ std::optional<std::string> QtSettingsStore::ReadString(const std::string& key) c
   return value.toString().toStdString();
 }
 
-void QtSettingsStore::WriteBool(const std::string& key, bool value) {
-  settings_->setValue(QString::fromStdString(key), value ? 1 : 0);
+int32_t QtSettingsStore::Save() {
   settings_->sync();
+  switch (settings_->status()) {
+    case QSettings::NoError: return 1;
+    case QSettings::AccessError: return -EACCES;
+    case QSettings::FormatError: return -EINVAL;
+  }
+  return -EIO;
 }
 
-void QtSettingsStore::WriteString(const std::string& key, const std::string& value) {
+int32_t QtSettingsStore::WriteBool(const std::string& key, bool value) {
+  settings_->setValue(QString::fromStdString(key), value ? 1 : 0);
+  return Save();
+}
+
+int32_t QtSettingsStore::WriteString(const std::string& key, const std::string& value) {
   settings_->setValue(QString::fromStdString(key), QString::fromStdString(value));
-  settings_->sync();
+  return Save();
 }

@@ -48,10 +48,11 @@ std::string FixedRateText(int32_t baud) {
 
 }  // namespace
 
-NetworkLine::NetworkLine(std::string portName, LineClock& clock)
+NetworkLine::NetworkLine(std::string portName, LineClock& clock, std::unique_ptr<NetworkConnection> connection)
     : portName_(std::move(portName)),
       name_(ParseNetworkPortName(portName_)),
       clock_(clock),
+      connection_(connection ? std::move(connection) : MakeTcpNetworkConnection()),
       lastReading_(clock.Milliseconds()) {}
 
 NetworkLine::~NetworkLine() { Close(); }
@@ -78,13 +79,14 @@ int32_t NetworkLine::Open(int32_t baud, LineOpenError* error) {
     *error = {};
     detail_.clear();
     ended_ = false;
+    flooded_ = false;
     reader_ = TelnetReader();
     negotiator_ = TelnetNegotiator();
     received_.clear();
     outgoing_.clear();
     const int32_t connected = Connect(baud, error);
     if (connected >= 0) break;
-    connection_.Close();
+    connection_->Close();
     if (error->kind != LineOpenFailure::InUse || tries * kInUseRetryMs >= kInUseGraceMs) return connected;
     clock_.Sleep(kInUseRetryMs);
   }
@@ -110,7 +112,7 @@ int32_t NetworkLine::Connect(int32_t baud, LineOpenError* error) {
     return -EINVAL;
   }
   TcpFailure failure = TcpFailure::None;
-  const int32_t connected = connection_.Connect(name_->host, name_->port, kConnectMs, &failure);
+  const int32_t connected = connection_->Connect(name_->host, name_->port, kConnectMs, &failure);
   if (connected < 0) {
     switch (failure) {
       case TcpFailure::Refused: detail_ = "nothing answers on " + where + " (connection refused)"; break;
@@ -147,7 +149,7 @@ int32_t NetworkLine::Connect(int32_t baud, LineOpenError* error) {
 }
 
 std::string NetworkLine::OpenNotice() const {
-  const int32_t refused = connection_.acknowledgeError();
+  const int32_t refused = connection_->acknowledgeError();
   if (refused == 0) return std::string();
   return "the system does not acknowledge the server's data at once (error " + std::to_string(-refused) +
          "): its answers may wait for the delayed acknowledgement";
@@ -163,7 +165,7 @@ int32_t NetworkLine::AwaitEarlyClose() {
     if (elapsed >= kEarlyCloseMs) break;
     // Once the server has spoken, a pause in its words means it goes on.
     const uint32_t wait = heard ? std::min(kGreetingPauseMs, kEarlyCloseMs - elapsed) : kEarlyCloseMs - elapsed;
-    const int32_t ready = connection_.WaitReady(TcpDirection::Receive, wait);
+    const int32_t ready = connection_->WaitReady(TcpDirection::Receive, wait);
     if (ready == 0) break;
     if (ready < 0 || TakeArrived() < 0) {
       result = -ECONNRESET;
@@ -177,6 +179,14 @@ int32_t NetworkLine::AwaitEarlyClose() {
 
 int32_t NetworkLine::ClosedAtOnce(LineOpenFailure* kind) {
   const std::string words = PrintableWords(received_);
+  if (flooded_) {
+    detail_ = "the server sent more than " + std::to_string(kMostReceivedWhileJudged) +
+              " bytes of data, or negotiations awaiting more than " + std::to_string(kMostAnswersWhileJudged) +
+              " bytes of answers, before the connection was taken";
+    if (!words.empty()) detail_ += ": \"" + words + "\"";
+    *kind = LineOpenFailure::NotAvailable;
+    return -ECONNRESET;
+  }
   detail_ = words.empty() ? "the server ended the connection at once"
                           : "the server ended the connection at once: \"" + words + "\"";
   if (SaysInUse(words)) {
@@ -188,11 +198,11 @@ int32_t NetworkLine::ClosedAtOnce(LineOpenFailure* kind) {
 }
 
 int32_t NetworkLine::Close() {
-  if (!connection_.isOpen()) return 1;
+  if (!connection_->isOpen()) return 1;
   // DTR drops as the server lets go of its port; saying so first is for
   // servers that keep the port open between connections.
   if (telnet() && !ended_) Send(ComPortCommand(telnet::kSetControl, ByteValue(telnet::kControlDtrOff)));
-  connection_.Close();
+  connection_->Close();
   received_.clear();
   outgoing_.clear();
   return 1;
@@ -203,7 +213,7 @@ int32_t NetworkLine::TakeArrived() {
   char chunk[kChunk];
   std::vector<TelnetCommand> commands;
   for (size_t taken = 0; taken < kMostTakenAtOnce;) {
-    const int32_t n = connection_.Receive(chunk, sizeof chunk);
+    const int32_t n = connection_->Receive(chunk, sizeof chunk);
     if (n < 0) {
       ended_ = true;
       if (detail_.empty()) detail_ = "the server ended the connection";
@@ -211,19 +221,25 @@ int32_t NetworkLine::TakeArrived() {
     }
     if (n == 0) break;
     taken += static_cast<size_t>(n);
-    if (!telnet()) {
+    if (telnet()) {
+      commands.clear();
+      reader_.Feed(std::string_view(chunk, static_cast<size_t>(n)), &received_, &commands);
+      for (const TelnetCommand& command : commands) {
+        // While the server may still refuse the connection the answers wait.
+        outgoing_ += negotiator_.Answer(command);
+        if (!awaitingRefusal_) Flush();
+        if (const std::optional<uint32_t> rate = AcknowledgedRate(command)) acknowledgedRate_ = rate;
+        // The server's other notices (line and modem state, the answers to
+        // the other settings) change nothing here.
+      }
+    } else {
       received_.append(chunk, static_cast<size_t>(n));
-      continue;
     }
-    commands.clear();
-    reader_.Feed(std::string_view(chunk, static_cast<size_t>(n)), &received_, &commands);
-    for (const TelnetCommand& command : commands) {
-      // While the server may still refuse the connection the answers wait.
-      outgoing_ += negotiator_.Answer(command);
-      if (!awaitingRefusal_) Flush();
-      if (const std::optional<uint32_t> rate = AcknowledgedRate(command)) acknowledgedRate_ = rate;
-      // The server's other notices (line and modem state, the answers to
-      // the other settings) change nothing here.
+    // What waits while the connection is judged is bounded: a server that
+    // floods it is refused rather than held in memory.
+    if (awaitingRefusal_ && (received_.size() > kMostReceivedWhileJudged || outgoing_.size() > kMostAnswersWhileJudged)) {
+      flooded_ = true;
+      return -EMSGSIZE;
     }
   }
   return 0;
@@ -236,7 +252,7 @@ int32_t NetworkLine::Send(const std::string& bytes) {
 
 int32_t NetworkLine::Flush() {
   while (!outgoing_.empty()) {
-    const int32_t n = connection_.Send(outgoing_.data(), static_cast<uint32_t>(outgoing_.size()));
+    const int32_t n = connection_->Send(outgoing_.data(), static_cast<uint32_t>(outgoing_.size()));
     if (n < 0) {
       ended_ = true;
       if (detail_.empty()) detail_ = "the connection to the server was lost";
@@ -265,7 +281,7 @@ int32_t NetworkLine::SetServerRate(int32_t baud) {
     // A wait that ran out without input ends it too, whatever the clock says.
     const int32_t ready = elapsed >= kRateAnswerMs
                               ? 0
-                              : connection_.WaitReady(TcpDirection::Receive, kRateAnswerMs - elapsed);
+                              : connection_->WaitReady(TcpDirection::Receive, kRateAnswerMs - elapsed);
     if (ready < 0) return ready;
     if (ready == 0) {
       detail_ = "the server did not acknowledge " + std::to_string(baud) + " baud within " +
@@ -281,7 +297,7 @@ int32_t NetworkLine::SetServerRate(int32_t baud) {
 }
 
 int32_t NetworkLine::Write(const char* bytes, uint32_t count) {
-  if (!connection_.isOpen()) return -EBADF;
+  if (!connection_->isOpen()) return -EBADF;
   // A connection the server ended shows only when its input is looked at.
   if (TakeArrived() < 0) return -EPIPE;
   if (!outgoing_.empty()) {
@@ -297,7 +313,7 @@ int32_t NetworkLine::Write(const char* bytes, uint32_t count) {
 }
 
 int32_t NetworkLine::Unsent() {
-  if (!connection_.isOpen()) return 0;
+  if (!connection_->isOpen()) return 0;
   const int32_t flushed = Flush();
   if (flushed < 0) return flushed;
   const uint64_t now = NowUs();
@@ -309,11 +325,11 @@ int32_t NetworkLine::Unsent() {
 }
 
 int32_t NetworkLine::WaitReady(LineDirection direction, uint32_t ms) {
-  if (!connection_.isOpen()) return -EBADF;
+  if (!connection_->isOpen()) return -EBADF;
   if (direction == LineDirection::Output) {
     if (ended_) return -EPIPE;
     if (outgoing_.empty()) return 1;
-    const int32_t ready = connection_.WaitReady(TcpDirection::Send, ms);
+    const int32_t ready = connection_->WaitReady(TcpDirection::Send, ms);
     if (ready <= 0) return ready;
     const int32_t flushed = Flush();
     return flushed < 0 ? -EPIPE : 1;
@@ -323,14 +339,14 @@ int32_t NetworkLine::WaitReady(LineDirection direction, uint32_t ms) {
     // An ended connection reads as ready: the read reports it.
     if (!received_.empty() || ended_) return 1;
     const uint32_t elapsed = clock_.Milliseconds() - start;
-    const int32_t ready = connection_.WaitReady(TcpDirection::Receive, elapsed >= ms ? 0 : ms - elapsed);
+    const int32_t ready = connection_->WaitReady(TcpDirection::Receive, elapsed >= ms ? 0 : ms - elapsed);
     if (ready <= 0) return ready;
     TakeArrived();
   }
 }
 
 int32_t NetworkLine::Read(char* destination, uint32_t capacity) {
-  if (!connection_.isOpen()) return -EBADF;
+  if (!connection_->isOpen()) return -EBADF;
   const int32_t taken = TakeArrived();
   if (received_.empty()) return taken < 0 ? -ECONNRESET : 0;
   const size_t n = std::min<size_t>(capacity, received_.size());
@@ -340,7 +356,7 @@ int32_t NetworkLine::Read(char* destination, uint32_t capacity) {
 }
 
 void NetworkLine::PurgeInput() {
-  if (!connection_.isOpen()) return;
+  if (!connection_->isOpen()) return;
   if (telnet()) Send(ComPortCommand(telnet::kPurgeData, ByteValue(telnet::kPurgeReceived)));
   TakeArrived();
   received_.clear();
@@ -353,7 +369,7 @@ bool NetworkLine::TakesRate(int32_t baud) {
 }
 
 int32_t NetworkLine::SetRate(int32_t baud) {
-  if (!connection_.isOpen()) return -EBADF;
+  if (!connection_->isOpen()) return -EBADF;
   if (!TakesRate(baud)) return -EINVAL;
   if (!telnet()) return 0;
   detail_.clear();

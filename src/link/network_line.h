@@ -10,14 +10,16 @@
 // leaving the server's port; a connection the server ends is a pulled cable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "instrument_baud.h"
 #include "network_port_name.h"
 #include "serial_line.h"
-#include "tcp_connection.h"
+#include "network_connection.h"
 #include "telnet_codec.h"
 
 class LineClock;
@@ -33,6 +35,11 @@ class NetworkLine : public SerialLine {
   // paused for kGreetingPauseMs keeps the connection.
   static constexpr uint32_t kEarlyCloseMs = 250;
   static constexpr uint32_t kGreetingPauseMs = 10;
+  // The most a server may send while its connection is judged, in bytes: of
+  // data, and of answers to its negotiations (which wait until then). A
+  // server that sends more is refused as one that ended the connection.
+  static constexpr size_t kMostReceivedWhileJudged = 4096;
+  static constexpr size_t kMostAnswersWhileJudged = 1024;
   // How long a port the server says is in use is asked again, and how often.
   static constexpr uint32_t kInUseGraceMs = 500;
   static constexpr uint32_t kInUseRetryMs = 50;
@@ -40,7 +47,8 @@ class NetworkLine : public SerialLine {
   // port, which is expected to keep the instrument's own rate.
   static constexpr int32_t kSocketBaud = kInstrumentBaud;
 
-  NetworkLine(std::string portName, LineClock& clock);
+  // The line speaks over `connection` (a TCP connection when null).
+  NetworkLine(std::string portName, LineClock& clock, std::unique_ptr<NetworkConnection> connection = nullptr);
   ~NetworkLine() override;
 
   int32_t Open(int32_t baud, LineOpenError* error) override;
@@ -52,7 +60,7 @@ class NetworkLine : public SerialLine {
   void PurgeInput() override;
   int32_t SetRate(int32_t baud) override;
   bool TakesRate(int32_t baud) override;
-  int32_t Handle() const override { return connection_.handle(); }
+  int32_t Handle() const override { return connection_->handle(); }
   std::string FailureDetail() const override { return detail_; }
   std::string OpenNotice() const override;
 
@@ -84,13 +92,14 @@ class NetworkLine : public SerialLine {
   std::string portName_;
   std::optional<NetworkPortName> name_;
   LineClock& clock_;
-  TcpConnection connection_;
+  std::unique_ptr<NetworkConnection> connection_;
   TelnetReader reader_;
   TelnetNegotiator negotiator_;
   std::string received_;  // data that arrived and was not read
   std::string outgoing_;  // bytes for the server the system has not taken yet
   bool ended_ = false;    // the server ended the connection
   bool awaitingRefusal_ = false;  // nothing is sent while the server may refuse the connection
+  bool flooded_ = false;          // the server sent more than a judged connection may
   std::optional<uint32_t> acknowledgedRate_;
   int32_t baud_ = kSocketBaud;
   uint64_t nowMs_ = 0;

@@ -8,6 +8,7 @@
 
 #include "files.h"
 #include "local_time.h"
+#include "locked_append.h"
 
 namespace {
 
@@ -67,7 +68,9 @@ int OrvaLog::LogPrintV(uint32_t level, const char* tag, const char* format, va_l
   }
   line += "\r\n";
 
-  return AppendToFile(fileName_, line) == 0 ? static_cast<int>(line.size()) : 0;
+  // Under the file's lock: a cut before a feedback upload (here or in
+  // another program) never drops a line appended meanwhile.
+  return AppendLocked(fileName_, line) == 0 ? static_cast<int>(line.size()) : 0;
 }
 
 int32_t OrvaLog::LogSize() const {
@@ -79,24 +82,11 @@ int32_t OrvaLog::LogSize() const {
 
 bool OrvaLog::LogKeepTail(long byteCount) {
   if (byteCount < 0) return false;
-  uint64_t size = 0;
-  if (FileSize(fileName_, &size) != 0) return false;
-  if (size < static_cast<uint64_t>(byteCount)) return true;
-
-  // The kept part starts just after the first line feed from size - n on.
-  // Any failure leaves the log as it was.
-  std::string tail;
+  // The kept part starts just after the first line feed from size - n on,
+  // cut under the lock the appenders take.
   try {
-    if (ReadFileFrom(fileName_, size - static_cast<uint64_t>(byteCount), static_cast<size_t>(byteCount), &tail) != 0) {
-      return false;
-    }
+    return KeepTailLocked(fileName_, static_cast<uint64_t>(byteCount), '\n') == 0;
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const size_t lineFeed = tail.find('\n');
-  const std::string_view kept =
-      lineFeed == std::string::npos ? std::string_view() : std::string_view(tail).substr(lineFeed + 1);
-
-  // The log is replaced whole: the old file is never missing.
-  return ReplaceFileContent(fileName_, kept) == 0;
 }

@@ -17,5 +17,6 @@ struct FeedbackContacts {
 
 // Reads "Name", "Company", "Phone", "Email" and "EmailTo"; absent values are empty.
 FeedbackContacts LoadFeedbackContacts(const SettingsStore& store);
-// Writes the five values.
-void SaveFeedbackContacts(SettingsStore& store, const FeedbackContacts& contacts);
+// Writes the five values: 1, or the negated error of the first that could
+// not be saved.
+int32_t SaveFeedbackContacts(SettingsStore& store, const FeedbackContacts& contacts);

@@ -2,10 +2,9 @@
 
 #include "orva_log.h"
 #include "timing.h"
+#include "web_codes.h"
 
 namespace {
-
-constexpr const char* kLogTag = "OrvaWeb";
 
 // Reports the begin, the steps and the end of one direction of a transfer.
 class WorkTracker {
@@ -88,7 +87,7 @@ bool WebClient::SetService(const std::string& url) {
 }
 
 WebReply WebClient::Refuse(const std::string& path, const std::string& error) {
-  if (log_) log_->LogPrint(kLogFailure, kLogTag, "Request for %s failed: %s", path.c_str(), error.c_str());
+  if (log_) log_->LogPrint(kLogFailure, kWebLogTag, "Request for %s failed: %s", path.c_str(), error.c_str());
   return WebReply{false, {}, error};
 }
 

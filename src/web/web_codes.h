@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The web services' tag in the error file.
+inline constexpr const char* kWebLogTag = "OrvaWeb";
+
 enum WebResult : int32_t {
   kWebFeedbackSent = 1,        // the service confirmed the feedback
   kWebAttachmentRefused = 0,   // the chosen file could not be attached; nothing was sent

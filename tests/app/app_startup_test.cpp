@@ -2,6 +2,7 @@
 // of the updater's logic, on a recording window.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "app_fixture.h"
@@ -94,6 +95,32 @@ TEST_F(AppTest, SettingsAreReadAtStartAndWrittenAtClose) {
   EXPECT_EQ(settings.ReadBool("VerboseLog"), true);
   // The saved port was not found: the (empty) first entry replaces it.
   EXPECT_EQ(settings.ReadString("CommPort"), "");
+}
+
+// A store whose writes are not saved (a settings file that cannot be
+// written): what it had stays.
+class UnsavableSettings : public SettingsStore {
+ public:
+  std::optional<bool> ReadBool(const std::string&) const override { return std::nullopt; }
+  std::optional<std::string> ReadString(const std::string&) const override { return std::nullopt; }
+  int32_t WriteBool(const std::string&, bool) override { return -EACCES; }
+  int32_t WriteString(const std::string&, const std::string&) override { return -EACCES; }
+};
+
+TEST_F(AppTest, SettingsThatCannotBeSavedAreLoggedAndToldOnce) {
+  UnsavableSettings unsavable;
+  app = std::make_unique<UpdaterApp>(window, unsavable, Environment({}));
+  app->FormShow();
+  const size_t boxesBefore = window.boxes.size();
+  app->FormClose();
+  app->FormClose();
+  ASSERT_EQ(window.boxes.size(), boxesBefore + 1);
+  EXPECT_EQ(window.boxes.back().text, kSettingsNotSavedText);
+  EXPECT_EQ(window.boxes.back().kind, static_cast<int>(MessageKind::kWarning));
+  const std::string log = LogText();
+  const std::string line = "FormClose could not save the settings (error " + std::to_string(EACCES) + ")";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_NE(log.find(line, log.find(line) + 1), std::string::npos) << "each failure is logged";
 }
 
 TEST_F(AppTest, AnExtraPortIsListedSelectedAndKeptAcrossRefills) {

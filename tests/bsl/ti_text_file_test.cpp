@@ -72,12 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
     Files, TITextAccepted,
     ::testing::Values(
         LoadCase{"OddByteCountCompletedWithBlank", "@1100\n0B 12 A5\n" + kResetVector + "q\n", "@01100120BFFA5"},
-        LoadCase{"SingleLeftoverDigitCompleted", "@1100\n0B 1\n" + kResetVector + "q\n", "@011001F0B"},
         LoadCase{"ReservedSectionDropped", "@FC00\n11 22\n@1100\n0B 12\n" + kResetVector + "q\n", "@01100120B"},
         LoadCase{"ReservedAreaStartDropped", "@FA00\n11 22\n@F9FE\n0B 12\n" + kResetVector + "q\n", "@0F9FE120B"},
         LoadCase{"SectionAtFDFFKept", "@FDFF\n11 22\n" + kResetVector + "q\n", "@0FDFF2211"},
-        LoadCase{"SplitLinesLowerCaseCrAndTabs", "@1100\r\n0b\t1\r\n2 a5 \r\n" + kResetVector + "q\r\n",
+        LoadCase{"BytesOverLinesLowerCaseCrAndTabs", "@1100\r\n0b\t12\r\n a5 \r\n" + kResetVector + "q\r\n",
                  "@01100120bFFa5"},
+        LoadCase{"TokensOfSeveralBytes", "@1100\n0B12A5\n" + kResetVector + "q\n", "@01100120BFFA5"},
         LoadCase{"LowerCaseAddressAndBlanksBeforeIt", "@ 1a00\n01 02\n" + kResetVector + "q", "@01A000201"},
         LoadCase{"FiveDigitAddress", "@1FF00\n01 02 03 04\n" + kResetVector + "q", "@1FF0002010403"},
         LoadCase{"SectionsAfterQIgnored", "@1100\n01 02\n" + kResetVector + "q\n@2000\n11 22\n", "@011000201"},
@@ -129,7 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"NoAddress", "@\n01 02\n" + kResetVector + "q", true},
                       RefusedCase{"AddressNotHex", "@zz\n01 02\n" + kResetVector + "q", true},
                       RefusedCase{"HeaderWithoutLineFeed", "@1100 01 02 " + kResetVector + "q", true},
-                      RefusedCase{"LastHeaderWithoutLineFeed", kResetVector + "@1100q", true}),
+                      RefusedCase{"LastHeaderWithoutLineFeed", kResetVector + "@1100q", true},
+                      // A byte is a token of its own: digits no longer run on
+                      // across blanks and line ends.
+                      RefusedCase{"OneDigitToken", "@1100\n0B 1\n" + kResetVector + "q\n", true},
+                      RefusedCase{"ByteSplitOverTwoLines", "@1100\n0b 1\n2 a5\n" + kResetVector + "q\n", true},
+                      RefusedCase{"CommentInData", "@1100\n01 02 ; start\n" + kResetVector + "q\n", true},
+                      RefusedCase{"TwoVectorSectionsOnOneVector", "@1100\n01 02\n@FFFC\n00 FA 00 FA\n" + kResetVector + "q\n", true}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TITextFileTest, FullVectorTable) {

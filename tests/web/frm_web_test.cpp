@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -207,6 +210,27 @@ TEST_F(FrmWebTest, UnconfirmedPostKeepsTheFormOpen) {
   EXPECT_EQ(boxes.shown[0].text,
             "There was an error trying to send your General Feedback to Orvalis.\n\nPlease try again.");
   EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(FrmWebTest, ContactsThatCannotBeSavedAreLoggedAndToldOnce) {
+  server.answer(kFeedbackPath, {200, "<html>Thank you</html>"});
+  // The contacts' store is a folder: nothing can be saved in its place.
+  const QString store = QSettings(kSettingsOrganization, kFeedbackSettingsApplication).fileName();
+  ASSERT_TRUE(QDir().mkpath(store));
+  ASSERT_TRUE(form->ShowFeedback());
+  fill("Ann", "", "555", 1);
+  click("btnSend");
+  click("btnSend");
+  QDir(store).removeRecursively();
+
+  EXPECT_EQ(posts(), 2u);
+  std::vector<std::string> texts;
+  for (const WebBox& box : boxes.shown) texts.push_back(box.text);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kSettingsNotSavedText), 1) << ::testing::PrintToString(texts);
+  const std::string logged = ReadWholeFile(log.fileName());
+  EXPECT_NE(logged.find("btnSendClick could not save the contact details (error " + std::to_string(EACCES) + ")"),
+            std::string::npos)
+      << logged;
 }
 
 TEST_F(FrmWebTest, ChosenFileLimitAndDisappearance) {

@@ -2,8 +2,10 @@
 // preparation of the error file before the form opens, and the computer's name.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSettings>
 #include <QSysInfo>
+#include <cerrno>
 #include <fstream>
 
 #include "computer_information.h"
@@ -52,6 +54,21 @@ TEST(FeedbackContacts, SurviveFromOneUseToTheNext) {
   EXPECT_EQ(read.phone, "555 0100");
   EXPECT_EQ(read.email, "ann@example.com");
   EXPECT_EQ(read.emailTo, "rep@example.com");
+}
+
+TEST(QtSettingsStore, AWriteThatCannotBeSavedFailsAndTheNextReadsWhatWasThere) {
+  // The store's file is a folder here: nothing can be written in its place.
+  const QString file = QSettings(kSettingsOrganization, "Unsavable").fileName();
+  ASSERT_TRUE(QDir().mkpath(file));
+  QtSettingsStore store(kSettingsOrganization, "Unsavable");
+  EXPECT_EQ(store.WriteString("Name", "Ann Lee"), -EACCES);
+  EXPECT_EQ(store.WriteBool("Flag", true), -EACCES);
+  EXPECT_EQ(SaveFeedbackContacts(store, {"Ann Lee", "", "", "", ""}), -EACCES);
+  QDir(file).removeRecursively();
+
+  QtSettingsStore saved(kSettingsOrganization, "Saved");
+  EXPECT_EQ(saved.WriteString("Name", "Ann Lee"), 1);
+  EXPECT_EQ(SaveFeedbackContacts(saved, {"Ann Lee", "", "", "", ""}), 1);
 }
 
 using FeedbackOpeningTest = WebFixture;

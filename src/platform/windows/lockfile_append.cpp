@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "error_numbers.h"
+#include "handle_writes.h"
 #include "wide_text.h"
 
 namespace {
@@ -83,15 +84,41 @@ int32_t AppendLineLocked(const std::string& path, std::string_view head, std::st
     if (last != '\n') bytes = "\n";
   }
   bytes.append(line);
-  // A handle opened for appending only writes at the end.
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(rest.size(), 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file.get(), rest.data(), chunk, &written, nullptr)) return LastNegatedErrorNumber();
-    if (written == 0) return -EIO;
-    rest.remove_prefix(written);
+  if (const int32_t written = WriteAllTo(file.get(), bytes); written < 0) return written;
+  return FlushFileBuffers(file.get()) ? 0 : LastNegatedErrorNumber();
+}
+
+int32_t AppendLocked(const std::string& path, std::string_view bytes) {
+  LockedFile file(path, GENERIC_READ | FILE_APPEND_DATA, OPEN_ALWAYS);
+  if (file.error() < 0) return file.error();
+  if (const int32_t locked = file.Lock(true); locked < 0) return locked;
+  return WriteAllTo(file.get(), bytes);
+}
+
+int32_t KeepTailLocked(const std::string& path, uint64_t count, char boundary) {
+  LockedFile file(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  if (file.error() < 0) return file.error();
+  if (const int32_t locked = file.Lock(true); locked < 0) return locked;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return LastNegatedErrorNumber();
+  if (static_cast<uint64_t>(size.QuadPart) < count) return 0;
+  std::string tail(static_cast<size_t>(count), '\0');
+  OVERLAPPED from{};
+  const uint64_t start = static_cast<uint64_t>(size.QuadPart) - count;
+  from.Offset = static_cast<DWORD>(start);
+  from.OffsetHigh = static_cast<DWORD>(start >> 32);
+  DWORD got = 0;
+  if (count > 0 && !ReadFile(file.get(), tail.data(), static_cast<DWORD>(tail.size()), &got, &from)) {
+    return LastNegatedErrorNumber();
   }
+  tail.resize(got);
+  const size_t at = tail.find(boundary);
+  const std::string_view kept = at == std::string::npos ? std::string_view() : std::string_view(tail).substr(at + 1);
+  // The kept part goes over the start, then the file ends after it.
+  LARGE_INTEGER origin{};
+  if (!SetFilePointerEx(file.get(), origin, nullptr, FILE_BEGIN)) return LastNegatedErrorNumber();
+  if (const int32_t written = WriteAllTo(file.get(), kept); written < 0) return written;
+  if (!SetEndOfFile(file.get())) return LastNegatedErrorNumber();
   return FlushFileBuffers(file.get()) ? 0 : LastNegatedErrorNumber();
 }
 
