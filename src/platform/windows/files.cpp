@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "error_numbers.h"
+#include "handle_writes.h"
 #include "wide_text.h"
 
 namespace {
@@ -34,17 +35,6 @@ class FileHandle {
 };
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-int32_t writeAll(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return LastNegatedErrorNumber();
-    if (written == 0) return -EIO;
-    bytes.remove_prefix(written);
-  }
-  return 0;
-}
 
 // Reads at most `limit` bytes from `file` into `content`.
 int32_t readHead(HANDLE file, size_t limit, std::string* content) {
@@ -95,7 +85,7 @@ int32_t AppendToFile(const std::string& path, std::string_view bytes) {
   FileHandle file(CreateFileW(WideText(path).c_str(), FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastNegatedErrorNumber();
-  return writeAll(file.get(), bytes);
+  return WriteAllTo(file.get(), bytes);
 }
 
 int32_t FileSize(const std::string& path, uint64_t* size) {
@@ -168,7 +158,7 @@ int32_t ReplaceFileContent(const std::string& path, std::string_view content, Re
     if (failed) *failed = ReplaceStep::Create;
     return result;
   }
-  result = writeAll(file.get(), content);
+  result = WriteAllTo(file.get(), content);
   if (result == 0 && !FlushFileBuffers(file.get())) result = LastNegatedErrorNumber();
   const int32_t closed = file.Close();
   if (result == 0) result = closed;
@@ -188,7 +178,7 @@ int32_t PlaceNewFile(const std::string& path, std::string_view content) {
   int32_t result = 0;
   FileHandle file(createBeside(path, &temporary, &result));
   if (!file.valid()) return result;
-  result = writeAll(file.get(), content);
+  result = WriteAllTo(file.get(), content);
   if (result == 0 && !FlushFileBuffers(file.get())) result = LastNegatedErrorNumber();
   const int32_t closed = file.Close();
   if (result == 0) result = closed;
@@ -205,7 +195,7 @@ int32_t WriteWholeFile(const std::string& path, std::string_view content, bool* 
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (opened) *opened = file.valid();
   if (!file.valid()) return LastNegatedErrorNumber();
-  const int32_t result = writeAll(file.get(), content);
+  const int32_t result = WriteAllTo(file.get(), content);
   const int32_t closed = file.Close();
   return result != 0 ? result : closed;
 }
