@@ -1,6 +1,7 @@
 #include "timing.h"
 
 #include <ctime>
+#include <mutex>
 #include <utility>
 
 #include "local_time.h"
@@ -69,6 +70,11 @@ void DSProcessPendingEvents() {
 void DSPause(uint32_t ms) { SystemClock().Pause(ms); }
 
 int DSTimeZoneOffset() {
+  // mktime reads the time zone afresh each call, under the C library's own
+  // lock, which the thread checker cannot see: runs on several ports set
+  // their instruments' clocks at once, so they take turns here.
+  static std::mutex zoneReads;
+  const std::lock_guard<std::mutex> turn(zoneReads);
   time_t now = time(nullptr);
   struct tm utc {};
   UtcTimeOf(now, &utc);
